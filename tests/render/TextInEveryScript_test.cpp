@@ -176,25 +176,39 @@ size_t OutlinePoints(const std::string& file, char32_t c) {
   return points;
 }
 
-// What a job sends for its text: the downloaded glyphs' point counts in the
-// order they are placed, and the codes of resident-font runs.
+// What a job sends for its text: the glyphs it downloads, where it places
+// them, and the codes of resident-font runs.
+struct SentGlyph {
+  size_t points = 0;  // an outline's points; 0 for a bitmap
+  size_t rows = 0;    // a bitmap's rows; 0 for an outline
+};
 struct SentText {
-  std::vector<size_t> placedPoints;
+  std::map<double, SentGlyph> downloaded;  // by glyph memory address
+  std::vector<double> placed;              // the address of each placement, in order
   std::vector<int> deviceCodes;
   size_t downloads = 0;
+
+  std::vector<size_t> PlacedPoints() const {
+    std::vector<size_t> points;
+    for (const double address : placed) {
+      const auto glyph = downloaded.find(address);
+      points.push_back(glyph == downloaded.end() ? 0 : glyph->second.points);
+    }
+    return points;
+  }
 };
 
 SentText ReadSentText(const std::vector<otrzl::Item>& items) {
   SentText sent;
-  std::map<double, size_t> downloaded;  // glyph memory address -> outline points
   for (const otrzl::Item& item : items) {
     if (item.kind != otrzl::Item::Kind::Operator) continue;
     const std::string code(item.code, 2);
     if (code == "DL" && !item.values.empty()) {
-      downloaded[item.values[0].number] = item.glyph.bitmap ? 0 : item.glyph.points.size() / 2;
+      SentGlyph& glyph = sent.downloaded[item.values[0].number];
+      glyph = item.glyph.bitmap ? SentGlyph{0, item.glyph.rows.size()} : SentGlyph{item.glyph.points.size() / 2, 0};
       ++sent.downloads;
     }
-    if (code == "DM" && item.values.size() >= 3) sent.placedPoints.push_back(downloaded[item.values[2].number]);
+    if (code == "DM" && item.values.size() >= 3) sent.placed.push_back(item.values[2].number);
     if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd")
       for (size_t i = 5; i < item.values.size(); ++i)
         sent.deviceCodes.push_back(static_cast<int>(item.values[i].number));
@@ -223,6 +237,19 @@ class TextInEveryScript : public ottest::MachineRootTest {
  protected:
   ottest::ProgramResult Run(const std::string& args) {
     return ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
+  }
+  // Prints a text file to `job` on the printer, in `font` (empty: the
+  // printer's default), and reads what the job sends for it.
+  void PrintText(const std::string& printer, const std::string& text, const std::string& font, const std::string& job,
+                 SentText& sent) {
+    std::string args = "print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job);
+    if (!font.empty()) args += " --font " + ottest::ShellQuote(font);
+    const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(text));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::vector<otrzl::Item> items;
+    std::string error;
+    ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
+    sent = ReadSentText(items);
   }
   std::string Letter() {
     const std::string path = m_root.Path() + "/letter.txt";
@@ -281,44 +308,31 @@ TEST_F(TextInEveryScript, EachCharacterIsSentAsItsOwnGlyph) {
   for (const char* font : {"", "DejaVu Sans"}) {
     SCOPED_TRACE(std::string("font \"") + font + "\"");
     const std::string job = m_root.Path() + "/scripts.prn";
-    std::string args = "print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job);
-    if (*font != 0) args += " --font " + ottest::ShellQuote(font);
-    const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(path));
-    ASSERT_EQ(printed.status, 0) << printed.err;
-    std::vector<otrzl::Item> items;
-    std::string error;
-    ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
-    std::map<double, size_t> downloaded;  // glyph memory address -> outline points
-    std::vector<double> placed;
-    std::vector<int> deviceCodes;
-    for (const otrzl::Item& item : items) {
-      if (item.kind != otrzl::Item::Kind::Operator) continue;
-      const std::string code(item.code, 2);
-      if (code == "DL" && !item.values.empty())
-        downloaded[item.values[0].number] = item.glyph.bitmap ? item.glyph.rows.size() : item.glyph.points.size() / 2;
-      if (code == "DM" && item.values.size() >= 3) placed.push_back(item.values[2].number);
-      if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd")
-        for (size_t i = 5; i < item.values.size(); ++i) deviceCodes.push_back(static_cast<int>(item.values[i].number));
-    }
+    SentText sent;
+    ASSERT_NO_FATAL_FAILURE(PrintText(printer, path, font, job, sent));
+    const std::vector<int>& deviceCodes = sent.deviceCodes;
     EXPECT_EQ(std::count(deviceCodes.begin(), deviceCodes.end(), 63), 0) << "a question mark was sent";
     // One placement a character, each of a glyph the job downloaded, one
     // shape for each different character.
-    EXPECT_EQ(placed.size() + deviceCodes.size(), 21u);
+    EXPECT_EQ(sent.placed.size() + deviceCodes.size(), 21u);
     std::set<double> shapes;
-    for (const double address : placed) {
-      ASSERT_TRUE(downloaded.count(address)) << address;
+    for (const double address : sent.placed) {
+      ASSERT_TRUE(sent.downloaded.count(address)) << address;
       shapes.insert(address);
     }
     EXPECT_EQ(shapes.size() + std::set<int>(deviceCodes.begin(), deviceCodes.end()).size(), 18u);
     // The CJK glyphs and the emoji are shapes of many points, not a box.
-    for (size_t i = placed.size() >= 7 ? placed.size() - 7 : 0; i < placed.size(); ++i)
-      EXPECT_GT(downloaded[placed[i]], 16u) << "glyph " << i;
+    for (size_t i = sent.placed.size() >= 7 ? sent.placed.size() - 7 : 0; i < sent.placed.size(); ++i) {
+      const SentGlyph& glyph = sent.downloaded[sent.placed[i]];
+      EXPECT_GT(glyph.points + glyph.rows, 16u) << "glyph " << i;
+    }
 
     // The page, read by otrzl, shows each line shaped as FreeType draws it:
     // the Japanese and Chinese lines compared with a reference at a low
     // resolution (a grid of four cells a character by four), where a row
     // of boxes or question marks would not match.
     std::vector<otrzl::Page> pages;
+    std::string error;
     ASSERT_TRUE(ottest::RenderRzlPages(job, 200, pages, error)) << error;
     ASSERT_EQ(pages.size(), 1u);
     InkPicture page;
@@ -419,18 +433,13 @@ TEST_F(TextInEveryScript, ACharacterTheResidentFontLacksComesFirstFromItsSubstit
         ASSERT_FALSE(Otpf::ReadPrinterDataBinary(handle.Get(), nullptr, W("FontSubTable"), bytes));
       }
     }
-    const std::string job = m_root.Path() + "/greek.prn";
-    const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) + " -o " +
-                                              ottest::ShellQuote(job) + " " + ottest::ShellQuote(path));
-    ASSERT_EQ(printed.status, 0) << printed.err;
-    std::vector<otrzl::Item> items;
-    std::string error;
-    ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
-    const SentText sent = ReadSentText(items);
+    SentText sent;
+    ASSERT_NO_FATAL_FAILURE(PrintText(printer, path, "", m_root.Path() + "/greek.prn", sent));
     EXPECT_TRUE(sent.deviceCodes.empty());
-    ASSERT_EQ(sent.placedPoints.size(), greek.size());
+    const std::vector<size_t> placedPoints = sent.PlacedPoints();
+    ASSERT_EQ(placedPoints.size(), greek.size());
     for (size_t i = 0; i < greek.size(); ++i)
-      EXPECT_EQ(sent.placedPoints[i], OutlinePoints(c.drawnBy, greek[i])) << "character " << i;
+      EXPECT_EQ(placedPoints[i], OutlinePoints(c.drawnBy, greek[i])) << "character " << i;
   }
 }
 
@@ -455,14 +464,8 @@ TEST_F(TextInEveryScript, ACharacterNoFaceHoldsPrintsAsTheResidentFontsOwnMissin
   const std::string path = m_root.Path() + "/unassigned.txt";
   std::ofstream(path, std::ios::binary) << "A\xcd\xb8"
                                            "B\n";
-  const std::string job = m_root.Path() + "/unassigned.prn";
-  const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) + " -o " +
-                                            ottest::ShellQuote(job) + " " + ottest::ShellQuote(path));
-  ASSERT_EQ(printed.status, 0) << printed.err;
-  std::vector<otrzl::Item> items;
-  std::string error;
-  ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
-  const SentText sent = ReadSentText(items);
+  SentText sent;
+  ASSERT_NO_FATAL_FAILURE(PrintText(printer, path, "", m_root.Path() + "/unassigned.prn", sent));
   EXPECT_EQ(sent.downloads, 0u);
   EXPECT_EQ(sent.deviceCodes, (std::vector<int>{'A', metrics.tmDefaultChar, 'B'}));
 }
@@ -478,17 +481,10 @@ TEST_F(TextInEveryScript, CharactersSharingTheirLowSurrogateAreGlyphsOfTheirOwn)
   ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
   const std::string path = m_root.Path() + "/astral.txt";
   std::ofstream(path, std::ios::binary) << "\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\n";
-  const std::string job = m_root.Path() + "/astral.prn";
-  const ottest::ProgramResult printed =
-      Run("print --printer " + ottest::ShellQuote(printer) + " --font \"DejaVu Sans\" -o " + ottest::ShellQuote(job) +
-          " " + ottest::ShellQuote(path));
-  ASSERT_EQ(printed.status, 0) << printed.err;
-  std::vector<otrzl::Item> items;
-  std::string error;
-  ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
-  const SentText sent = ReadSentText(items);
+  SentText sent;
+  ASSERT_NO_FATAL_FAILURE(PrintText(printer, path, "DejaVu Sans", m_root.Path() + "/astral.prn", sent));
   EXPECT_EQ(sent.downloads, 2u);
-  EXPECT_EQ(sent.placedPoints, (std::vector<size_t>{math, emoji, math, emoji}));
+  EXPECT_EQ(sent.PlacedPoints(), (std::vector<size_t>{math, emoji, math, emoji}));
 }
 
 }  // namespace

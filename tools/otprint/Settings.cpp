@@ -127,12 +127,16 @@ bool IsDescribedOption(Otpf::IDeviceModelMgr& manager, const std::string& featur
 
 }  // namespace
 
-std::string VisibleText(const std::string& text) {
+std::string VisibleText(const std::string& text, LineBreaks lineBreaks) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string shown;
   shown.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' && lineBreaks == LineBreaks::Kept) {
+      shown += c;
+      continue;
+    }
     if (byte < 0x20 || byte == 0x7F || c == '\\') {
       shown += '\\';
       if (c == '\\') {

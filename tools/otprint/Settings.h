@@ -43,8 +43,10 @@ struct SettingChange {
 };
 
 // The text with its control characters and backslashes escaped (\x1b,
-// \\), so that echoing what a user gave cannot drive the terminal.
-std::string VisibleText(const std::string& text);
+// \\), so that echoing what a user gave cannot drive the terminal; a
+// message of several lines may keep its line breaks.
+enum class LineBreaks { Escaped, Kept };
+std::string VisibleText(const std::string& text, LineBreaks lineBreaks = LineBreaks::Escaped);
 
 // "FEATURE=OPTION" words split at their first "="; false with the reason for
 // a word that is not UTF-8 or has no "=", an empty feature name or a

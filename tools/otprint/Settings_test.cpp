@@ -247,6 +247,9 @@ TEST_F(SettingsTest, TextsCountInTheDevicesCodePage) {
 // drive the terminal.
 TEST(SettingsEcho, ControlCharactersAreShownEscaped) {
   EXPECT_EQ(VisibleText("a\x1b[31mb\x7f\\c\xc3\xa4"), "a\\x1b[31mb\\x7f\\\\c\xc3\xa4");
+  // A message of several lines keeps its line breaks and nothing else.
+  EXPECT_EQ(VisibleText("one\ntwo\r\x1b", LineBreaks::Kept), "one\ntwo\\x0d\\x1b");
+  EXPECT_EQ(VisibleText("one\ntwo"), "one\\x0atwo");
   std::vector<Assignment> pairs;
   std::string error;
   EXPECT_FALSE(ParseAssignments({"Comment=\x1b]0;x\x07\xff"}, pairs, error));
