@@ -4,7 +4,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {
