@@ -15,22 +15,6 @@ bool CPrinterInfo::Load() {
   return true;
 }
 
-std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level) {
-  if (level != 8 && level != 9) return {};
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_9W)) return {};
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterW(printer, level, info.data(), needed, &needed)) return {};
-  // Levels 8 and 9 have the same layout: one devmode pointer.
-  const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
-  if (devmode == nullptr || devmode->dmSize > sizeof(DEVMODEW)) return {};
-  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
-  const size_t size = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
-  if (bytes < info.data() || bytes + size > info.data() + info.size()) return {};
-  return std::vector<BYTE>(bytes, bytes + size);
-}
-
 void COwnedPrinter::Reset(HANDLE handle) {
   if (m_handle != nullptr) ClosePrinter(m_handle);
   m_handle = handle;

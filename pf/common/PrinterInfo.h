@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include <windows.h>
 #include <winspool.h>
@@ -72,11 +71,6 @@ COwnedPrinter OpenPrinterByName(LPCWSTR name, DWORD access);
 // step that needs more rights than the handle it was given; empty when its
 // name cannot be read or the caller lacks the right.
 COwnedPrinter ReopenPrinter(HANDLE printer, DWORD access);
-
-// The devmode the printer keeps at a level (8: the printer's default, 9:
-// the user's own) as bytes, its private part included; empty when there is
-// none or the record does not hold it whole.
-std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level);
 
 // True when the printer's attributes (level 2) have PRINTER_ATTRIBUTE_RAW_ONLY;
 // false when they cannot be read.

@@ -93,9 +93,6 @@ TEST_P(EveryModel, EveryStatementReadsAndItsFeaturesExist) {
   // The open actions hang on a selection of their own, no feature of the
   // model's.
   const std::vector<std::string> pseudo = {Otpf::kOutputPaperSizeNotSame, "DocProp"};
-  // The print core's own installable options, which the descriptions keep
-  // in step with theirs; this view holds the description's features only.
-  const std::vector<std::string> coreEquipment = {"DuplexUnit", "OptionalTray"};
   for (const std::string& statement : statements) {
     std::vector<std::string> parts;
     ASSERT_TRUE(Otpf::SplitStatement(statement, parts)) << statement;
@@ -121,10 +118,7 @@ TEST_P(EveryModel, EveryStatementReadsAndItsFeaturesExist) {
       if (item.empty() || item == "LIST") continue;
       const size_t dot = item.find('.');
       ASSERT_NE(dot, std::string::npos) << statement;
-      const std::string target = item.substr(0, dot);
-      EXPECT_TRUE(m_view.HasFeature(target) ||
-                  std::find(coreEquipment.begin(), coreEquipment.end(), target) != coreEquipment.end())
-          << statement;
+      EXPECT_TRUE(m_view.HasFeature(item.substr(0, dot))) << statement;
     }
   }
 }
@@ -375,12 +369,10 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
       {"otmf4500.dxd", {{"PaperType", "Labels"}}, "Duplex", "DuplexLongEdge", Otpf::CST_NOTALLOW, false, {}},
       // Removing the duplex unit leaves 2-sided printing, and the booklet
       // that needs it.
-      // (The core's own unit follows the description's.)
       {"otlp3200.dxd", {{"Duplex", "DuplexLongEdge"}}, "DuplexOption", "False", Otpf::CST_CHANGE, true,
-       {{"Duplex", "None"}, {"DuplexOption", "False"}, {"DuplexUnit", "NotInstalled"}}},
+       {{"Duplex", "None"}, {"DuplexOption", "False"}}},
       {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "DuplexOption", "False",
-       Otpf::CST_CHANGE, true,
-       {{"Duplex", "None"}, {"DuplexOption", "False"}, {"DuplexUnit", "NotInstalled"}, {"PageLayout", "None"}}},
+       Otpf::CST_CHANGE, true, {{"Duplex", "None"}, {"DuplexOption", "False"}, {"PageLayout", "None"}}},
       // One-sided printing leaves the booklet, chosen or set off by an
       // envelope size.
       {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "Duplex", "None",
@@ -406,12 +398,12 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
        {{"InputBin", "Tray3"}}},
       {"otlp3200ps.dxd", {{"InputBin", "Tray1"}}, "PaperType", "Envelope", 0, true, {{"PaperType", "Envelope"}}},
       // The PostScript model's tray 2 only while it is installed, from both
-      // sides as its PPD states it; the core's own tray 2 follows.
+      // sides as its PPD states it.
       {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray2"}}, "TrayComposition", "1Tray",
-       Otpf::CST_CHANGE, true, {{"InputBin", "Auto"}, {"OptionalTray", "False"}, {"TrayComposition", "1Tray"}}},
+       Otpf::CST_CHANGE, true, {{"InputBin", "Auto"}, {"TrayComposition", "1Tray"}}},
       {"otlp3200ps.dxd", {{"TrayComposition", "1Tray"}}, "InputBin", "Tray2", Otpf::CST_NOTALLOW, false, {}},
-      {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray1"}}, "TrayComposition", "1Tray",
-       Otpf::CST_SILENTCHANGE, true, {{"OptionalTray", "False"}, {"TrayComposition", "1Tray"}}},
+      {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray1"}}, "TrayComposition", "1Tray", 0, true,
+       {{"TrayComposition", "1Tray"}}},
       // Opened with a setting made while tray 2 or the finisher was there
       // (a saved setting): automatic selection, no stapling and no
       // finisher tray; with them installed, nothing changes.

@@ -11,7 +11,6 @@
 #include "pf/common/DebugTrace.h"
 #include "pf/common/DriverInfo.h"
 #include "pf/common/FeatureNames.h"
-#include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/CstActionCode.h"
@@ -801,7 +800,6 @@ void CDeviceModelMgr::ReconcileWithInstalledOptions() {
   ICstHandler* handler = ConstraintHandler();
   std::vector<std::string> names;
   if (handler == nullptr || GetFeatureNameVector(names) != S_OK) return;
-  TakeCoresInstalledOptions(names);
   for (const std::string& feature : names) {
     std::vector<std::string> property;
     if (GetFeatureAttributeValues(feature, "*FeatureProperty:", property) != S_OK || property.empty() ||
@@ -812,30 +810,6 @@ void CDeviceModelMgr::ReconcileWithInstalledOptions() {
     CWhyCstInfo why;
     const std::unique_ptr<CConstraintAction> action(handler->CreateAction(feature, option, why));
     if (action != nullptr) action->ResolveSilently(feature, option, this, handler);
-  }
-}
-
-void CDeviceModelMgr::TakeCoresInstalledOptions(const std::vector<std::string>& names) {
-  // The core keeps its equipment in every devmode it makes; the printer's
-  // own default devmode is where the printer's sheet and its settings put
-  // it, so that copy is the one that counts. The core resolves what the
-  // equipment forbids in the document settings as it takes the option.
-  const std::vector<BYTE> printer = StoredDevmode(m_printer, 8);
-  if (printer.empty()) return;
-  const auto* devmode = reinterpret_cast<const DEVMODEW*>(printer.data());
-  for (const std::string& feature : names) {
-    auto* core = dynamic_cast<CFeature_GpdPpd*>(FindFeature(feature));
-    if (core == nullptr || core->GetFeatureType() != 2) continue;
-    const char* installed = nullptr;
-    const char* current = nullptr;
-    if (core->GetOptionFromDevmode(devmode, static_cast<DWORD>(printer.size()), &installed) != S_OK ||
-        installed == nullptr || core->GetOption(&current) != S_OK || current == nullptr)
-      continue;
-    if (std::strcmp(installed, current) == 0) continue;
-    // The option text belongs to the core and may not outlive the write.
-    const std::string option = installed;
-    DWORD result = 0;
-    core->SetOption(option.c_str(), &result);
   }
 }
 

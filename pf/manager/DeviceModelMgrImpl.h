@@ -102,9 +102,6 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   // Takes each installed option (a "DEVICE_OPTIONS" feature) again as it
   // is, through the constraints and without messages.
   void ReconcileWithInstalledOptions();
-  // The core driver's installable options as the printer's default devmode
-  // holds them, over the devmode the model reads.
-  void TakeCoresInstalledOptions(const std::vector<std::string>& names);
 
   void SetPrinter(HANDLE printer) override;
   HANDLE GetPrinter() override;

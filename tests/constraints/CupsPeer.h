@@ -114,10 +114,7 @@ inline const std::vector<Case>& Cases() {
       // without, or putting it back, changes nothing else.
       {{{"Duplex", "DuplexLongEdge"}}, {"DuplexOption", "False"}},
       {{{"Duplex", "DuplexShortEdge"}, {"PaperSize", "A3"}}, {"DuplexOption", "False"}},
-      // The description keeps the core's own unit in step with its option
-      // by a rule of its own, a change where the library, which knows the
-      // two as one feature, sees no conflict at all.
-      {{}, {"DuplexOption", "False"}, "the core's unit follows the description's by a rule, not by a conflict"},
+      {{}, {"DuplexOption", "False"}},
       {{{"DuplexOption", "False"}}, {"DuplexOption", "True"}},
       // Tray 2 only while it is installed: removing it leaves tray 2, and
       // tray 2 is refused without it.

@@ -78,53 +78,12 @@ TEST_F(PropertiesInstallableOptionsTest, AUsersSettingsFollowTheEquipmentRemoved
   EXPECT_EQ(UserValues(root, {"Duplex", "Copies"}), (std::vector<std::string>{"None", "2"}));
   EXPECT_NE(Run(root, "header").out.find("DUPLEX=OFF"), std::string::npos);
   EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 1-sided"), std::string::npos);
-}
-
-// The core driver's own duplex unit (the GPD's printer property, the PPD's
-// installable option) follows the printer's and lives with the printer
-// only: taken away by the printer's administrator, a user's 2-sided
-// settings read, print and show 1-sided on either core; put back, the
-// user's own choice, which they never changed, is theirs again, as the
-// printer's change never writes into a user's settings.
-TEST_F(PropertiesInstallableOptionsTest, TheCoresDuplexUnitIsThePrintersOnly) {
-  struct Core {
-    const char* model;
-    const char* removed;
-    const char* installed;
-    const char* oneSided;
-    const char* twoSided;
-    bool jobHasHeader;  // the core's job carries the job header's words
-  };
-  static constexpr Core kCores[] = {
-      {"OT MultiOffice 4500", "NotInstalled", "Installed", "DUPLEX=OFF", "DUPLEX=ON", true},
-      {"OT LaserOffice 3200 PS", "False", "True", "DUPLEXTYPE=SIMPLEX", "DUPLEXTYPE=TUMBLE", false},
-  };
+  // The job printed from them too.
   const std::filesystem::path text = m_host / "page.txt";
   std::ofstream(text) << "one page\n";
   const std::filesystem::path job = m_host / "job.prn";
-  for (const Core& core : kCores) {
-    SCOPED_TRACE(core.model);
-    const std::string root = std::string("core ") + core.removed;
-    ASSERT_EQ(Run(root, "install --model \"" + std::string(core.model) + "\"").status, 0);
-    ASSERT_EQ(Run(root, "set Duplex=DuplexShortEdge Copies=2").status, 0);
-    ASSERT_NE(Run(root, "header").out.find(core.twoSided), std::string::npos);
-    auto changed = Run(root, "set --scope printer DuplexOption=False");
-    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
-    EXPECT_EQ(UserValues(root, {"DuplexUnit", "Duplex", "Copies"}),
-              (std::vector<std::string>{core.removed, "None", "2"}));
-    EXPECT_NE(Run(root, "header").out.find(core.oneSided), std::string::npos);
-    EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 1-sided"), std::string::npos);
-    if (core.jobHasHeader) {
-      ASSERT_EQ(Run(root, "print -o " + job.string() + " " + text.string()).status, 0);
-      EXPECT_NE(ReadFile(job).find(core.oneSided), std::string::npos) << "the printed job";
-    }
-
-    changed = Run(root, "set --scope printer DuplexOption=True");
-    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
-    EXPECT_EQ(UserValues(root, {"DuplexUnit", "Duplex"}),
-              (std::vector<std::string>{core.installed, "DuplexShortEdge"}));
-    EXPECT_NE(Run(root, "header").out.find(core.twoSided), std::string::npos);
-  }
+  ASSERT_EQ(Run(root, "print -o " + job.string() + " " + text.string()).status, 0);
+  EXPECT_NE(ReadFile(job).find("DUPLEX=OFF"), std::string::npos) << "the printed job";
 }
 
 TEST_F(PropertiesInstallableOptionsTest, VersionsShowsTheAboutDialog) {

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <winspool.h>
-#include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
@@ -125,6 +124,23 @@ bool IsDescribedOption(Otpf::IDeviceModelMgr& manager, const std::string& featur
          std::find(options.begin(), options.end(), option) != options.end();
 }
 
+// The printer's devmode stored at a level (8: the printer's default, 9: the
+// user's own); empty when there is none or it cannot be read.
+std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, level, info.data(), needed, &needed)) return {};
+  // Levels 8 and 9 have the same layout: one devmode pointer.
+  const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+  if (devmode == nullptr || devmode->dmSize > sizeof(DEVMODEW)) return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  const size_t size = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
+  if (bytes + size > info.data() + info.size()) return {};
+  return std::vector<BYTE>(bytes, bytes + size);
+}
+
 }  // namespace
 
 std::string VisibleText(const std::string& text, LineBreaks lineBreaks) {
@@ -197,11 +213,11 @@ bool CSettingsSession::Lock(std::string& error, const std::function<void()>& onW
 CSettingsSession::~CSettingsSession() = default;
 
 bool CSettingsSession::ReadDevmode(std::string& error) {
-  std::vector<BYTE> input = Otpf::StoredDevmode(m_printer, m_scope == SettingsScope::User ? 9 : 8);
+  std::vector<BYTE> input = StoredDevmode(m_printer, m_scope == SettingsScope::User ? 9 : 8);
   // Without a stored devmode of its own the printer's default devmode is the
   // core's defaults; the user's falls back on the printer's. Either is merged,
   // so a new printer's first devmode gets its first-use settings.
-  if (input.empty() && m_scope == SettingsScope::User) input = Otpf::StoredDevmode(m_printer, 8);
+  if (input.empty() && m_scope == SettingsScope::User) input = StoredDevmode(m_printer, 8);
   if (input.empty()) {
     input.assign(sizeof(DEVMODEW), 0);
     auto* bare = reinterpret_cast<DEVMODEW*>(input.data());
