@@ -277,14 +277,19 @@ LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return 0;
 }
 
-TEST_F(RasterTest, AWindowsPaintKeepsItsPixelsOverTheDialogFace) {
+// A 10 x 8 window whose paint fills a blue square at (2, 2).
+HWND MakeFillingWindow() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = FillingProc;
   wc.lpszClassName = W("RasterFilling");
   RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, W("RasterFilling"), W(""), WS_POPUP | WS_VISIBLE, 0, 0, 10, 8, nullptr, nullptr,
-                                nullptr, nullptr);
+  return CreateWindowExW(0, W("RasterFilling"), W(""), WS_POPUP | WS_VISIBLE, 0, 0, 10, 8, nullptr, nullptr, nullptr,
+                         nullptr);
+}
+
+TEST_F(RasterTest, AWindowsPaintKeepsItsPixelsOverTheDialogFace) {
+  HWND window = MakeFillingWindow();
   pal::Raster raster;
   EXPECT_FALSE(pal::LastPaintRaster(window, raster));
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -304,13 +309,7 @@ TEST_F(RasterTest, AWindowsPaintKeepsItsPixelsOverTheDialogFace) {
 // (a picture over a button's face) is what the window shows; a context
 // taken only to measure or copy from leaves the window as it was.
 TEST_F(RasterTest, DrawingOnAWindowOutsideAPaintStaysWithTheWindow) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = FillingProc;
-  wc.lpszClassName = W("RasterOutsidePaint");
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, W("RasterOutsidePaint"), W(""), WS_POPUP | WS_VISIBLE, 0, 0, 10, 8, nullptr,
-                                nullptr, nullptr, nullptr);
+  HWND window = MakeFillingWindow();
   pal::Raster raster;
   HDC look = GetDC(window);
   HDC copy = CreateCompatibleDC(look);
