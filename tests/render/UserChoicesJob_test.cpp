@@ -214,9 +214,13 @@ class UserChoicesJob : public ottest::MachineRootTest {
       const ottest::ProgramResult set = Run(root, "set --scope printer " + ottest::ShellQuote(option));
       EXPECT_EQ(set.status, 0) << option << "\n" << set.out << set.err;
     }
-    for (const std::string& option : options) {
-      const ottest::ProgramResult set = Run(root, "set " + ottest::ShellQuote(option));
-      EXPECT_EQ(set.status, 0) << option << "\n" << set.out << set.err;
+    // The user's choices in one go, as one sheet's OK takes them: separator
+    // sheets are refused without the pages they go before.
+    if (!options.empty()) {
+      std::string setArgs = "set";
+      for (const std::string& option : options) setArgs += " " + ottest::ShellQuote(option);
+      const ottest::ProgramResult set = Run(root, setArgs);
+      EXPECT_EQ(set.status, 0) << setArgs << "\n" << set.out << set.err;
     }
     std::string args = "print -o " + ottest::ShellQuote(root + "/job.prn");
     for (const std::string& document : documents) args += " " + ottest::ShellQuote(document);
