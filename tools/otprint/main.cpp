@@ -60,10 +60,11 @@ bool ParseArguments(int argc, char** argv, Arguments& args, const Command*& comm
   };
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
+    bool* const flag = has(known->flags, arg) ? FlagOf(args, arg) : nullptr;
     if (arg == "--help" || arg == "-h") {
       args.help = true;
-    } else if (has(known->flags, arg) && FlagOf(args, arg) != nullptr) {
-      *FlagOf(args, arg) = true;
+    } else if (flag != nullptr) {
+      *flag = true;
     } else if (has(known->valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
       if (arg == "--do") args.doActions.push_back(args.values[arg]);
