@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "pf/constraint/CstDMM.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "pf/constraint/CstSyntax.h"
-#include "pf/constraint/MacroSwitchMap.h"
-#include "pf/constraint/Target.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/CstSyntax.h"
+#include "pf/model/MacroSwitchMap.h"
+#include "pf/model/Target.h"
 
 namespace Otpf {
 

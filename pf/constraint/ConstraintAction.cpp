@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
 

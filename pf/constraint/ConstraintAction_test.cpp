@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "pf/constraint/ConstraintTestSupport.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/MessageTestSupport.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
+#include "pf/model/CstActionCode.h"
 
 namespace {
 

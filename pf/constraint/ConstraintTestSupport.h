@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstDMM.h"
-#include "pf/constraint/Target.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/Target.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 

@@ -4,13 +4,13 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/Constraint.h"
-#include "pf/constraint/CstActionCode.h"
-#include "pf/constraint/CstDMM.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "pf/constraint/MacroSwitchMap.h"
-#include "pf/constraint/Target.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/model/CstActionCode.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/MacroSwitchMap.h"
+#include "pf/model/Target.h"
 
 namespace Otpf {
 

@@ -4,14 +4,14 @@
 
 #include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/ConstraintsArray.h"
-#include "pf/constraint/CstActionCode.h"
-#include "pf/constraint/CstDMM.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/constraint/MacroSwitchMap.h"
 #include "pf/constraint/SolutionSearch.h"
-#include "pf/constraint/Target.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/model/CstActionCode.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/MacroSwitchMap.h"
+#include "pf/model/Target.h"
 
 namespace Otpf {
 

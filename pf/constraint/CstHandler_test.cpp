@@ -16,13 +16,13 @@
 #include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/ConstraintTestSupport.h"
 #include "pf/constraint/ConstraintsArray.h"
-#include "pf/constraint/CstActionCode.h"
-#include "pf/constraint/CstDMM.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/manager/ConstraintHandlerEntry.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
+#include "pf/model/CstActionCode.h"
+#include "pf/model/CstDMM.h"
 
 namespace {
 

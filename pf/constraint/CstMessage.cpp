@@ -10,7 +10,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/Message.h"
 #include "pf/description/PrinterUserKey.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
 
 namespace Otpf {

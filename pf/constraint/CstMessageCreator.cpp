@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessage.h"
+#include "pf/model/CstActionCode.h"
 
 namespace Otpf {
 

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "pf/constraint/ConstraintTestSupport.h"
-#include "pf/constraint/CstActionCode.h"
-#include "pf/constraint/CstDMM.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/model/CstActionCode.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/CstSyntax.h"
+#include "pf/model/Target.h"
 #include "tests/support/SamplePrinter.h"
-#include "pf/constraint/CstSyntax.h"
-#include "pf/constraint/Target.h"
 #include "pf/description/DXDAccess.h"
 
 namespace {

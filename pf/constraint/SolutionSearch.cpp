@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "pf/common/FeatureNames.h"
-#include "pf/constraint/CstDMM.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

@@ -7,8 +7,8 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmCodeTable.h"
 #include "pf/description/ModelId.h"
-#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 
 namespace Otpf {
 

@@ -8,8 +8,8 @@
 
 #include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 
 namespace Otpf {
 

@@ -9,7 +9,7 @@
 #include "pf/ddm/DdmAdapterList.h"
 #include "pf/ddm/DdmAdpt_Job.h"
 #include "pf/ddm/DdmTestSupport.h"
-#include "pf/devmode/Form.h"
+#include "pf/model/Form.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
 

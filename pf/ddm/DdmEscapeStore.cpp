@@ -13,7 +13,7 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/LoadEvent.h"
 

@@ -12,7 +12,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/Form.h"
+#include "pf/model/Form.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"

@@ -20,7 +20,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/AttributeCache.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"

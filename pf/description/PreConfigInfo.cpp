@@ -8,7 +8,6 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/model/DataMgr.h"
 
 namespace Otpf {
 
@@ -194,17 +193,6 @@ bool IsAllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// True when the table holds the option for the feature and the feature
-// currently holds it too.
-bool IsTableValueCurrent(const std::map<std::string, std::string>& table, const std::string& feature,
-                         const std::string& option, IDataMgr* dataMgr) {
-  if (dataMgr == nullptr) return false;
-  std::string current;
-  if (FAILED(dataMgr->GetOptionString(feature, current))) return false;
-  const auto it = table.find(feature);
-  return it != table.end() && it->second == option && current == option;
-}
-
 // Reads one section with the wide profile reader, as UTF-8 lines.
 std::vector<std::string> ReadSection(const WString& path, const WString& section, DWORD fileSize) {
   // The file holds at most fileSize characters, so a buffer of that many
@@ -266,16 +254,6 @@ std::string GetPreConfigSectionName(const CPreConfigInfo& info) {
 bool IsPreConfigDisplayShown(const CPreConfigInfo& info, const std::string& feature) {
   const auto it = info.GetDisplayTable().find(feature);
   return it != info.GetDisplayTable().end() && it->second == "SHOW";
-}
-
-bool IsPreConfigDefaultCurrent(const CPreConfigInfo& info, const std::string& feature, const std::string& option,
-                               IDataMgr* dataMgr) {
-  return IsTableValueCurrent(info.GetDefaultTable(), feature, option, dataMgr);
-}
-
-bool IsPreConfigEnforcedCurrent(const CPreConfigInfo& info, const std::string& feature, const std::string& option,
-                                IDataMgr* dataMgr) {
-  return IsTableValueCurrent(info.GetEnforcedTable(), feature, option, dataMgr);
 }
 
 void CPreConfigInfo::Load(const WString* path) {

@@ -13,8 +13,6 @@
 
 namespace Otpf {
 
-class IDataMgr;
-
 class CPreConfigInfo {
  public:
   // Reads the section of the driver's own ".cfg" dependent file.
@@ -73,13 +71,5 @@ std::string GetPreConfigSectionName(const CPreConfigInfo& info);
 
 // True when the file shows the feature ("SHOW" in the display table).
 bool IsPreConfigDisplayShown(const CPreConfigInfo& info, const std::string& feature);
-
-// True when the file's default (respectively enforced) option of the feature
-// is the option and the feature currently holds it too; false when the
-// current option cannot be read. Compared exactly.
-bool IsPreConfigDefaultCurrent(const CPreConfigInfo& info, const std::string& feature, const std::string& option,
-                               IDataMgr* dataMgr);
-bool IsPreConfigEnforcedCurrent(const CPreConfigInfo& info, const std::string& feature, const std::string& option,
-                                IDataMgr* dataMgr);
 
 }  // namespace Otpf

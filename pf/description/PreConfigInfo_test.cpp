@@ -9,6 +9,7 @@
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/description/DxdTestSupport.h"
+#include "pf/model/PreConfigQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"

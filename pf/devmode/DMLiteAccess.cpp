@@ -14,10 +14,10 @@
 #include "pf/description/AttributeCache.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/FeatureDataCache.h"
-#include "pf/devmode/CustomizeInfo.h"
 #include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/Preservation.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModel_public.h"
 
 namespace Otpf {

@@ -15,6 +15,7 @@
 #include "pf/common/CoreKind.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/FeatureOnDevmode.h"
+#include "pf/model/CustomizeInfo.h"
 
 struct IPrintCoreHelper;
 
@@ -37,7 +38,7 @@ struct FeatureLayoutEntry {
   int package = -1;
 };
 
-class CDMLiteAccess {
+class CDMLiteAccess : public IFeatureKeywordSource {
  public:
   // `featureArea` is the plug-in's private devmode inside `devmode` (values
   // lie 32 bytes after it). The core kind chooses the keyword map of core
@@ -67,8 +68,8 @@ class CDMLiteAccess {
   // ("*DefaultOption:", "*CustomizeFlag:", "*CustomizedDefault:" and the
   // keyword maps); on a customised driver "*DefaultOption:" answers the
   // customised default where the feature has one.
-  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
-                                            std::vector<std::string>& values);
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override;
   // The keyword maps and "*DdmMap:" of an option; E_FAIL for any other.
   virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
                                            const std::string& attribute, std::vector<std::string>& values);

@@ -18,9 +18,9 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DMLiteAccess.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/FormDBAccess.h"
 #include "pf/model/LoadEvent.h"
 

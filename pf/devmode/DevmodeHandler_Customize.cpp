@@ -6,11 +6,11 @@
 
 #include "pf/common/LocaleHelpers.h"
 #include "pf/description/PreConfigInfo.h"
-#include "pf/devmode/CustomizeInfo.h"
 #include "pf/devmode/DMLiteAccess.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/ModifyDevmode.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "pf/common/PrinterData.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "pf/devmode/CustomizeInfo.h"
 #include "pf/devmode/DMLiteAccess.h"
+#include "pf/model/CstActionCode.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 

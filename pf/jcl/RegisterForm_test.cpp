@@ -18,7 +18,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/jcl/DocMonJobRecord.h"
 #include "pf/jcl/JclMaker.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "testdata/docmon/DocMonFake.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PrintTimeDoubles.h"

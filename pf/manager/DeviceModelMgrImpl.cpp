@@ -13,25 +13,26 @@
 #include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/ConstraintAction.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/devmode/DriverCustomizeInfo.h"
-#include "pf/devmode/Form.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/manager/ConstraintHandlerEntry.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "pf/model/ConstraintMacroEntry.h"
-#include "pf/model/DataMgr.h"
+#include "pf/model/CstActionCode.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/Feature.h"
 #include "pf/model/FeatureClasses.h"
 #include "pf/model/Feature_GpdPpd.h"
 #include "pf/model/Feature_System.h"
+#include "pf/model/Form.h"
 #include "pf/model/LoadEvent.h"
 
 namespace Otpf {
@@ -159,7 +160,7 @@ HRESULT CDeviceModelMgr::Open(DWORD mode, std::string* why) {
   }
   try {
     if (m_description != nullptr &&
-        FAILED(m_container.CreatePlugInModel(m_description, m_privatePart, m_printer, m_coreKind)))
+        FAILED(CreatePlugInModel(m_container, m_description, m_privatePart, m_printer, m_coreKind)))
       return fail("the description's settings cannot be laid out");
   } catch (const std::exception& error) {
     return fail(std::string("the description's settings cannot be laid out: ") + error.what());

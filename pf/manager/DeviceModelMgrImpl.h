@@ -21,9 +21,9 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/DevmodeEmulation.h"
-#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 #include "pf/model/LoadEvent.h"
 
 namespace Otpf {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pf/constraint/Target.h"
+#include "pf/model/Target.h"
 
 namespace Otpf {
 namespace {

@@ -1,7 +1,6 @@
 #include "pf/model/DeviceModelContainer.h"
 
 #include "pf/model/DeviceModel_GpdPpd.h"
-#include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModel_public.h"
 
 namespace Otpf {
@@ -20,21 +19,6 @@ void CDeviceModelContainer::CreatePpdModel(IPrintCoreHelperPS* helper) {
   if (m_models.count(kModelKindCore) != 0) return;
   m_models[kModelKindCore] = std::make_unique<CDeviceModel_Ppd>(helper);
   m_uniCore = 0;
-}
-
-HRESULT CDeviceModelContainer::CreatePlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart,
-                                                 HANDLE printer, DWORD coreKind) {
-  std::unique_ptr<CDeviceModel>& model = m_models[kModelKindDescription];
-  if (!model) {
-    try {
-      model = std::make_unique<CDeviceModel_PlugIn>(description, privatePart, printer, coreKind);
-    } catch (...) {
-      m_models.erase(kModelKindDescription);  // no empty slot left behind
-      throw;
-    }
-  }
-  model->AttachPrivateDevmode(privatePart);
-  return S_OK;
 }
 
 void CDeviceModelContainer::CreatePublicModel(DEVMODEW* devmode) {

@@ -33,12 +33,6 @@ class CDeviceModelContainer {
   // core model exists; the Unidrv-core flag follows the model made.
   virtual void CreateGpdModel(IPrintCoreHelperUni* helper);
   virtual void CreatePpdModel(IPrintCoreHelperPS* helper);
-  // The description model when there is none (CDeviceModel_PlugIn throws
-  // std::invalid_argument without a description); then, new or old, it is
-  // given the private devmode part. The core kind goes to the model's value
-  // store (kCoreKindNotGiven: the process-wide kind).
-  virtual HRESULT CreatePlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer,
-                                    DWORD coreKind);
   virtual void CreatePublicModel(DEVMODEW* devmode);
   // The model of the kind, or null.
   virtual CDeviceModel* GetModel(DWORD kind);

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModel_GpdPpd.h"
-#include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModel_public.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
@@ -60,7 +60,7 @@ TEST(DeviceModelContainer, AttachOperationsReachTheModelThatExists) {
   BYTE second[32] = {};
   container.AttachPrivateDevmode(first);
   // The description model exists: made again is not, given the part it is.
-  EXPECT_EQ(container.CreatePlugInModel(nullptr, second, nullptr, kCoreKindUnidrv), S_OK);
+  EXPECT_EQ(CreatePlugInModel(container, nullptr, second, nullptr, kCoreKindUnidrv), S_OK);
   EXPECT_EQ(recording->privateParts, (std::vector<BYTE*>{first, second}));
   EXPECT_EQ(container.GetModel(kModelKindCore), nullptr);
 
@@ -92,12 +92,12 @@ TEST_F(DeviceModelContainerSample, OneDescriptionModelGivenTheLastPrivatePart) {
   CDeviceDescription_PlugIn* description = singleton.GetDescription(printer.Get());
   ASSERT_NE(description, nullptr);
   CDeviceModelContainer container;
-  EXPECT_THROW(container.CreatePlugInModel(nullptr, nullptr, printer.Get(), kCoreKindUnidrv), std::invalid_argument);
+  EXPECT_THROW(CreatePlugInModel(container, nullptr, nullptr, printer.Get(), kCoreKindUnidrv), std::invalid_argument);
   EXPECT_EQ(container.GetModel(kModelKindDescription), nullptr);
-  EXPECT_EQ(container.CreatePlugInModel(description, nullptr, printer.Get(), kCoreKindUnidrv), S_OK);
+  EXPECT_EQ(CreatePlugInModel(container, description, nullptr, printer.Get(), kCoreKindUnidrv), S_OK);
   CDeviceModel* model = container.GetModel(kModelKindDescription);
   ASSERT_NE(dynamic_cast<CDeviceModel_PlugIn*>(model), nullptr);
-  EXPECT_EQ(container.CreatePlugInModel(description, nullptr, printer.Get(), kCoreKindUnidrv), S_OK);
+  EXPECT_EQ(CreatePlugInModel(container, description, nullptr, printer.Get(), kCoreKindUnidrv), S_OK);
   EXPECT_EQ(container.GetModel(kModelKindDescription), model);
   EXPECT_EQ(container.GetModel(kModelKindCore), nullptr);
 }

@@ -7,7 +7,7 @@
 
 #include "pal/printcore/printcore.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/model/DeviceModel_PlugIn.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModel_GpdPpd.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"

@@ -19,7 +19,7 @@
 #include <prcomoem.h>
 #include <windows.h>
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 
 namespace Otpf {
 

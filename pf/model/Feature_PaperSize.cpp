@@ -9,11 +9,11 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/Form.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 #include "pf/model/FormDBAccess.h"
 #include "pf/model/LoadEvent.h"
 

@@ -18,8 +18,8 @@
 #include <winspool.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/manager/UiDeviceModel.h"
-#include "pf/model/DeviceModel_PlugIn.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "pf/constraint/ConstraintTestSupport.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/MachineRoot.h"
 
 namespace cupspeer {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModel.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/Feature.h"
+#include "pf/model/Form.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace ottest {

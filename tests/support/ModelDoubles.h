@@ -20,10 +20,10 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/devmode/DMLiteAccess.h"
-#include "pf/devmode/Form.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 #include "pf/model/NullDeviceModelMgr.h"
 
 namespace ottest {

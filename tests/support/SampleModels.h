@@ -15,10 +15,10 @@
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModelContainer.h"
-#include "pf/model/DeviceModel_PlugIn.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/SamplePrinter.h"
 
@@ -50,7 +50,7 @@ class SampleModels {
           S_OK);
       m_container.CreateGpdModel(m_uni.p);
     }
-    ASSERT_EQ(m_container.CreatePlugInModel(m_description, nullptr, m_printer->Get(),
+    ASSERT_EQ(Otpf::CreatePlugInModel(m_container, m_description, nullptr, m_printer->Get(),
                                             postScript ? Otpf::kCoreKindPostScript : Otpf::kCoreKindUnidrv),
               S_OK);
     auto* model = static_cast<Otpf::CDeviceModel_PlugIn*>(m_container.GetModel(Otpf::kModelKindDescription));

@@ -12,7 +12,7 @@
 #include "pal/printcore/printcore.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 
 namespace otprint {
 

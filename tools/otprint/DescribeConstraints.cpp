@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/CstActionCode.h"
 
 namespace otprint {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "pal/base/utf.h"
-#include "pf/devmode/Form.h"
+#include "pf/model/Form.h"
 #include "tools/otprint/DescribeLayout.h"
 #include "tools/otprint/Settings.h"
 

@@ -9,7 +9,6 @@
 
 #include <winspool.h>
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/description/DXDAccess.h"
@@ -19,6 +18,7 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/SettleOnSave.h"
 #include "pf/manager/FeatureStore.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/FeatureClasses.h"
 #include "pf/model/LoadEvent.h"
 #include "pf/model/ModelQueries.h"

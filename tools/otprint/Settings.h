@@ -17,8 +17,8 @@
 #include "pf/constraint/CstHandler.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "pf/manager/UiDeviceModel.h"
-#include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace otprint {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pal/user32/scripteduser.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 

@@ -11,8 +11,8 @@
 
 #include <winnls.h>
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"
 

@@ -9,7 +9,7 @@
 
 #include "pal/hhctrl/helprecorder.h"
 #include "pal/user32/scripteduser.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 

@@ -13,13 +13,14 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/PreConfigInfo.h"
-#include "pf/devmode/CustomizeInfo.h"
-#include "pf/devmode/Form.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/SwbInfo.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 #include "pf/model/LoadEvent.h"
 #include "pf/model/PaperInfo.h"
+#include "pf/model/PreConfigQueries.h"
 #include "ui/display/DisplayServices.h"
 
 namespace Otpf {

@@ -14,7 +14,7 @@
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/FinishingDecisions.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DecimalText.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <windows.h>
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
 
 namespace Otpf {

@@ -4,8 +4,8 @@
 #include <list>
 
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/DisplayServices.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlsTestSupport.h"
 
 namespace ottest {

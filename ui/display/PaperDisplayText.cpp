@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/CtrlBase.h"

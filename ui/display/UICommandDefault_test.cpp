@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pf/description/DeviceDescription.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/controls/Controls.h"
 #include "ui/display/DisplayServices.h"

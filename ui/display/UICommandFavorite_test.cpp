@@ -16,7 +16,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DisplayTestSupport.h"
 

@@ -12,7 +12,7 @@
 
 #include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
 

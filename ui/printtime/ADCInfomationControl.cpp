@@ -15,7 +15,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
 
 namespace Otui {

@@ -19,14 +19,14 @@
 
 #include <windows.h>
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/printtime/ADCInfomationControl.h"

@@ -10,8 +10,8 @@
 #include <winspool.h>
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Form.h"
 #include "ui/printtime/DevCaps.h"
 
 namespace Otui {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include <windows.h>
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 
 namespace Otpf {
 class CCstHandler;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include <windows.h>
-#include "pf/devmode/Form.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/Form.h"
 #include "pf/model/PaperFormRecord.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"

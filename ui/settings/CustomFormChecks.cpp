@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 
 namespace Otpf {
 namespace {

@@ -13,8 +13,8 @@
 #include <windows.h>
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessageCreator.h"
-#include "pf/devmode/Form.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/Form.h"
 #include "ui/display/CtrlBase.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/ToolTip.h"

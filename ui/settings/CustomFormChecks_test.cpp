@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlsTestSupport.h"
 
 namespace customformcheckstest {

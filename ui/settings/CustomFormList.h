@@ -9,7 +9,7 @@
 
 #include <commctrl.h>
 #include <windows.h>
-#include "pf/devmode/Form.h"
+#include "pf/model/Form.h"
 #include "pf/model/PaperFormRecord.h"
 #include "ui/controls/ListView.h"
 #include "ui/settings/CustomFormChecks.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include <windows.h>
-#include "pf/devmode/Form.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/Form.h"
 #include "ui/controls/BitmapCtrl.h"
 #include "ui/controls/EditBox.h"
 #include "ui/controls/StaticText.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "ui/display/DisplayTestSupport.h"
 
 namespace {

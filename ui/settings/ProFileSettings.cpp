@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/CheckStringCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/CommFileDlg.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"

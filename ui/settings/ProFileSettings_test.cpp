@@ -13,10 +13,10 @@
 
 #include "pal/base/machine.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/CheckStringCode.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/IccProfileWriter.h"
 #include "ui/controls/ControlsTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/LoadEvent.h"
 #include "ui/display/ToolTip.h"

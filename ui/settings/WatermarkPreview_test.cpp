@@ -14,7 +14,7 @@
 #include "pal/base/utf.h"
 #include "pal/gdi32/raster.h"
 #include "pf/layout/DXDLayoutAccess.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
 #include "ui/controls/ControlsTestSupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
 

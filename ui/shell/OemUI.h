@@ -19,7 +19,7 @@
 #include <winddiui.h>
 #include <windows.h>
 #include "pf/ddm/DeviceSettingServices.h"
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/printtime/DocEvent.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandDefault.h"
 #include "ui/specialpages/SPStore.h"

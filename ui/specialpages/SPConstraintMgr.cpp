@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPElement.h"
 

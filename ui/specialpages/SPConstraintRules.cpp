@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "pf/common/DebugTrace.h"
-#include "pf/constraint/CstDMM.h"
-#include "pf/constraint/Target.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/model/CstDMM.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Target.h"
 #include "ui/specialpages/SPConstraintNames.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/Program.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DisplayTestSupport.h"

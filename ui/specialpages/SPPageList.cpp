@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/ddm/CheckStringCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/specialpages/PageRanges.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPStore.h"

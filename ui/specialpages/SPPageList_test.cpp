@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"
 #include "ui/common/SystemUIInfo.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DspInfo.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPElement.h"

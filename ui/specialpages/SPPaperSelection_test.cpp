@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPTestSupport.h"

@@ -6,9 +6,9 @@
 
 #include <commctrl.h>
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"

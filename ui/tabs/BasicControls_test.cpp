@@ -9,8 +9,8 @@
 #include <map>
 
 #include "pal/gdi32/devicecontext.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/SamplePrinter.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/DspInfo.h"

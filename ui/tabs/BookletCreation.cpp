@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/controls/TabHelpers.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/tabs/TabsTestSupport.h"

@@ -4,7 +4,7 @@
 // normal or thick paper into the creep size; and the creep margin, whose
 // range is shown rounded to the box's own steps.
 
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/EditBox.h"
 #include "ui/controls/RadioButtons.h"

@@ -1,6 +1,6 @@
 #include "ui/tabs/CstHandlerRules.h"
 
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/TabHelpers.h"
 
 namespace Otpf {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 #include "ui/tabs/AddressDialogs.h"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/SettingQueries.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/controls/TabHelpers.h"

@@ -9,10 +9,10 @@
 
 #include "pal/user32/scripteduser.h"
 #include "pf/common/LocaleHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/settings/CustomFormSize.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/controls/ControlsTestSupport.h"

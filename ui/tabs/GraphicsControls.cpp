@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/ToolTip.h"
 #include "ui/controls/TabHelpers.h"

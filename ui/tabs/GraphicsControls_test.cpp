@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pal/base/utf.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/tabs/TabsTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "pal/gdi32/recorder.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 

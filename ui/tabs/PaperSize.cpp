@@ -1,7 +1,7 @@
 #include "ui/tabs/PaperSize.h"
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
 

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include <commctrl.h>
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "pf/constraint/SettingQueries.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspInfo.h"

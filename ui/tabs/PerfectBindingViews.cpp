@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/SettingQueries.h"
+#include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/controls/ComboBox.h"

@@ -12,10 +12,11 @@
 
 #include <commctrl.h>
 #include "pal/kernel32/locale.h"
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/manager/DataMgrImpl.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/shell/Services.h"
 #include "ui/tabs/PerfectBindingViews.h"

@@ -4,11 +4,11 @@
 #include <array>
 #include <vector>
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"

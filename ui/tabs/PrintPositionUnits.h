@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/controls/StaticText.h"

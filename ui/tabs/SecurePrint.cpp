@@ -5,7 +5,7 @@
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/SettingQueries.h"
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/controls/TabHelpers.h"

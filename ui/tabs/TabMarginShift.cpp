@@ -1,7 +1,7 @@
 #include "ui/tabs/TabMarginShift.h"
 
-#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/CstActionCode.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
 

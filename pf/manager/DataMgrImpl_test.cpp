@@ -1,4 +1,4 @@
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelContainer.h"
@@ -478,7 +479,7 @@ class DataMgrSampleTest : public ottest::MachineRootTest {
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
     m_description = CDXDSingleton::GetInstance()->GetDescription(m_printer->Get());
     ASSERT_NE(m_description, nullptr);
-    ASSERT_EQ(m_models.CreatePlugInModel(m_description, nullptr, m_printer->Get(), kCoreKindUnidrv), S_OK);
+    ASSERT_EQ(CreatePlugInModel(m_models, m_description, nullptr, m_printer->Get(), kCoreKindUnidrv), S_OK);
   }
   CDeviceModel* Model() { return m_models.GetModel(kModelKindDescription); }
 

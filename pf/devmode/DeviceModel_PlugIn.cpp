@@ -1,4 +1,4 @@
-#include "pf/model/DeviceModel_PlugIn.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +10,7 @@
 #include "pf/description/DXDAccess.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/DeviceModelContainer.h"
 
 namespace Otpf {
 namespace {
@@ -710,6 +711,18 @@ HRESULT CDeviceModel_PlugIn::FindFeature(const char* feature, DxdNodeRef* key) {
 
 HRESULT CDeviceModel_PlugIn::FindOption(const DxdNodeRef* key, const char* option, DxdNodeRef* node) {
   return m_description->FindNodeByValue(key, node, kOptionKeyword, option);
+}
+
+HRESULT CreatePlugInModel(CDeviceModelContainer& container, CDeviceDescription_PlugIn* description,
+                          BYTE* privatePart, HANDLE printer, DWORD coreKind) {
+  CDeviceModel* model = container.GetModel(kModelKindDescription);
+  if (model == nullptr) {
+    auto made = std::make_unique<CDeviceModel_PlugIn>(description, privatePart, printer, coreKind);
+    model = made.get();
+    container.SetModel(kModelKindDescription, made.release());
+  }
+  model->AttachPrivateDevmode(privatePart);
+  return S_OK;
 }
 
 }  // namespace Otpf

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <windows.h>
-#include "pf/constraint/CstSyntax.h"
 #include "pf/description/DeviceDescription.h"
+#include "pf/model/CstSyntax.h"
 
 namespace Otpf {
 

@@ -1,4 +1,4 @@
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 
 #include <gtest/gtest.h>
 

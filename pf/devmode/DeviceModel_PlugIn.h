@@ -22,6 +22,7 @@
 
 namespace Otpf {
 
+class CDeviceModelContainer;
 class CPrinterDriverSettings;
 class IResourceHandler;
 
@@ -184,5 +185,12 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   // The option texts handed out, kept once each for the model's life.
   std::set<std::string> m_optionTexts;
 };
+
+// The container's description model when it holds none (throws
+// std::invalid_argument without a description, the container unchanged);
+// then, new or old, it is given the private devmode part. The core kind goes
+// to the model's value store (kCoreKindNotGiven: the process-wide kind).
+HRESULT CreatePlugInModel(CDeviceModelContainer& container, CDeviceDescription_PlugIn* description,
+                          BYTE* privatePart, HANDLE printer, DWORD coreKind);
 
 }  // namespace Otpf

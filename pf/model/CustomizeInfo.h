@@ -16,8 +16,17 @@ namespace Otpf {
 // The description's keyword of a feature's customisation lock.
 inline constexpr char kCustomizeFlag[] = "*CustomizeFlag:";
 
-class CDMLiteAccess;
 class IDeviceModelMgr;
+
+// What the marks are read from where no manager exists: the description's
+// keywords of a feature, as the devmode's light access reads them.
+class IFeatureKeywordSource {
+ public:
+  virtual ~IFeatureKeywordSource() = default;
+  // Appends the values of the feature's description keyword.
+  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                            std::vector<std::string>& values) = 0;
+};
 
 // The parsed "*CustomizeFlag:" of one feature.
 class CCustomizeState {
@@ -43,7 +52,7 @@ class CCustomizeInfo {
  public:
   // Reads through the manager when one is given, else through the light
   // access; neither is owned.
-  explicit CCustomizeInfo(IDeviceModelMgr* manager, CDMLiteAccess* liteAccess = nullptr);
+  explicit CCustomizeInfo(IDeviceModelMgr* manager, IFeatureKeywordSource* liteAccess = nullptr);
   virtual ~CCustomizeInfo();
 
   // Appends the values of the feature's attribute. The light access reads
@@ -65,11 +74,11 @@ class CCustomizeInfo {
 
   // On first use a feature counts as customised when it has a customised
   // default; afterwards only when it is locked.
-  static bool IsFeatureCustomized(const std::string& feature, CDMLiteAccess* liteAccess, bool firstUse);
+  static bool IsFeatureCustomized(const std::string& feature, IFeatureKeywordSource* liteAccess, bool firstUse);
 
  private:
   IDeviceModelMgr* m_manager;
-  CDMLiteAccess* m_liteAccess;
+  IFeatureKeywordSource* m_liteAccess;
 };
 
 }  // namespace Otpf

@@ -1,4 +1,4 @@
-#include "pf/model/DeviceModel_PlugIn.h"
+#include "pf/devmode/DeviceModel_PlugIn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The written form of constraints: action keywords, statements, triggers and
 // the test that tells combined expressions from single terms.
 
-#include "pf/constraint/CstSyntax.h"
+#include "pf/model/CstSyntax.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pf/constraint/CstDMM.h"
+#include "pf/model/CstDMM.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pf/constraint/Target.h"
+#include "pf/model/Target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 
 #include "pf/common/Expression.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/constraint/CstDMM.h"
-#include "pf/constraint/MacroSwitchMap.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/MacroSwitchMap.h"
 
 namespace Otpf {
 

@@ -2,7 +2,7 @@
 // an expression matches and which it stands for, with hypothetical settings
 // in the view's overlay.
 
-#include "pf/constraint/Target.h"
+#include "pf/model/Target.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "pf/constraint/ConstraintTestSupport.h"
-#include "pf/constraint/CstDMM.h"
-#include "pf/constraint/MacroSwitchMap.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/MacroSwitchMap.h"
 
 namespace {
 

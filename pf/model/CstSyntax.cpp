@@ -1,9 +1,9 @@
-#include "pf/constraint/CstSyntax.h"
+#include "pf/model/CstSyntax.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "pf/constraint/CstDMM.h"
+#include "pf/model/CstDMM.h"
 
 namespace Otpf {
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "pf/constraint/CstDMM.h"
-#include "pf/constraint/MacroSwitchMap.h"
-#include "pf/constraint/Target.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/DxdFuzzSupport.h"
 #include "pf/description/DxdImage.h"
+#include "pf/model/CstDMM.h"
+#include "pf/model/MacroSwitchMap.h"
+#include "pf/model/Target.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {

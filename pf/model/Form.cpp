@@ -1,4 +1,4 @@
-#include "pf/devmode/Form.h"
+#include "pf/model/Form.h"
 
 #include <algorithm>
 #include <cstdlib>

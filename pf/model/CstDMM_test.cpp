@@ -1,11 +1,11 @@
 // The what-if view: hypothetical options come before the device model's,
 // the actual reads ignore them, and nothing reaches the device model.
 
-#include "pf/constraint/CstDMM.h"
+#include "pf/model/CstDMM.h"
 
 #include <gtest/gtest.h>
 
-#include "pf/constraint/MacroSwitchMap.h"
+#include "pf/model/MacroSwitchMap.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <windows.h>
 #include "pf/common/FeatureNames.h"
-#include "pf/constraint/CstActionCode.h"
+#include "pf/model/CstActionCode.h"
 
 namespace Otpf {
 

@@ -1,6 +1,5 @@
-#include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/CustomizeInfo.h"
 
-#include "pf/devmode/DMLiteAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
@@ -34,7 +33,7 @@ void CCustomizeState::ParseCustomizeFlag(const std::string& flag) {
   }
 }
 
-CCustomizeInfo::CCustomizeInfo(IDeviceModelMgr* manager, CDMLiteAccess* liteAccess)
+CCustomizeInfo::CCustomizeInfo(IDeviceModelMgr* manager, IFeatureKeywordSource* liteAccess)
     : m_manager(manager), m_liteAccess(liteAccess) {}
 
 CCustomizeInfo::~CCustomizeInfo() = default;
@@ -86,7 +85,8 @@ bool CCustomizeInfo::IsCurrentCustomizedDefault(const std::string& feature, cons
          m_manager->GetOptionString(feature, current) == S_OK && current == option;
 }
 
-bool CCustomizeInfo::IsFeatureCustomized(const std::string& feature, CDMLiteAccess* liteAccess, bool firstUse) {
+bool CCustomizeInfo::IsFeatureCustomized(const std::string& feature, IFeatureKeywordSource* liteAccess,
+                                         bool firstUse) {
   CCustomizeInfo info(nullptr, liteAccess);
   return firstUse ? info.HasCustomizedDefault(feature) : info.IsLocked(feature);
 }

@@ -1,4 +1,4 @@
-#include "pf/constraint/CstDMM.h"
+#include "pf/model/CstDMM.h"
 
 #include <algorithm>
 

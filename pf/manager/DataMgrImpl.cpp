@@ -1,4 +1,4 @@
-#include "pf/model/DataMgr.h"
+#include "pf/manager/DataMgrImpl.h"
 
 #include <array>
 #include <cstring>
