@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <winspool.h>
+#include "pf/common/LoadEvent.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
@@ -20,7 +21,6 @@
 #include "pf/devmode/SettleOnSave.h"
 #include "pf/manager/FeatureStore.h"
 #include "pf/model/FeatureClasses.h"
-#include "pf/model/LoadEvent.h"
 #include "pf/model/ModelQueries.h"
 #include "tools/common/ErrorText.h"
 #include "ui/tabs/AddressDialogs.h"

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "pf/common/LoadEvent.h"
+
 namespace Otpf {
 class CSPConstraintMgr;
 class CSpecialPagesStore;
@@ -19,7 +21,9 @@ namespace Otui {
 
 inline constexpr int kSheetKindDocument = 1;
 inline constexpr int kSheetKindDevice = 2;
-inline constexpr int kUIModeNotComputed = 10;
+// The UI mode is the load event of the sheet (ComputeUIMode); none until
+// computed.
+inline constexpr int kUIModeNotComputed = Otpf::kLoadNone;
 
 class CSystemUIInfo {
  public:

@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 #include "pal/base/utf.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
@@ -94,20 +95,21 @@ void CPropSheet::RefreshCapabilities(int mode) {
   if (manager == nullptr) return;
   std::unique_ptr<Otpf::CDevCaps_Handler> handler;
   DWORD target = 0;
-  if (mode == 0 && m_context.permission) {
+  if (mode == Otpf::kLoadPrinterProperties && m_context.permission) {
     if (services.isDevCapsRefreshNeeded && services.isDevCapsRefreshNeeded(m_context.printer, *manager) &&
         services.createDevCapsHandlerForDevice) {
       handler = services.createDevCapsHandlerForDevice(*manager, m_postScript, m_context.printer);
       target = Otpf::CDevCaps_Handler::kTargetPrinterData;
     }
-  } else if (mode == 1 || mode == 2) {
+  } else if (mode == Otpf::kLoadPrintingDefaults || mode == Otpf::kLoadPrintingPreferences) {
     // The printing defaults write the printer's answers without a new stamp:
     // the users' copies stay valid, as only a change of the device makes
     // them stale. A user's preferences stamp only that user's own copy.
-    const bool stamping = mode == 2;
+    const bool stamping = mode == Otpf::kLoadPrintingPreferences;
     if (services.createDevCapsHandler)
       handler = services.createDevCapsHandler(*manager, m_postScript, m_context.printer, stamping);
-    target = mode == 1 ? Otpf::CDevCaps_Handler::kTargetPrinterData : Otpf::CDevCaps_Handler::kTargetUser;
+    target = mode == Otpf::kLoadPrintingDefaults ? Otpf::CDevCaps_Handler::kTargetPrinterData
+                                                 : Otpf::CDevCaps_Handler::kTargetUser;
   }
   if (!handler) return;
   static constexpr WORD kIndexes[] = {DC_PAPERS, DC_BINS, DC_MAXEXTENT, DC_COLLATE, DC_DUPLEX, DC_STAPLE};
@@ -123,8 +125,8 @@ LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   // Settings are never saved for "not yet computed": a sheet confirmed
   // before any page opened computes its mode now.
   const int mode = m_context.GetUIMode(m_context.window);
-  if (mode == 3) SettleHandOffFile();
-  if (mode == 2) m_dataMgr->SetOptionString("PrinterPreference", "True");
+  if (mode == Otpf::kLoadDocumentProperties) SettleHandOffFile();
+  if (mode == Otpf::kLoadPrintingPreferences) m_dataMgr->SetOptionString("PrinterPreference", "True");
 
   // The same step as the command line's save: the bin the finishing needs,
   // with what follows it, and the public devmode.
