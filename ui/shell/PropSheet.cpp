@@ -11,7 +11,6 @@
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/devmode/DocPropFile.h"
 #include "pf/devmode/SettleOnSave.h"
-#include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/display/DspCreator.h"
 
@@ -126,23 +125,21 @@ LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   // before any page opened computes its mode now.
   const int mode = m_context.GetUIMode(m_context.window);
   if (mode == Otpf::kLoadDocumentProperties) SettleHandOffFile();
-  if (mode == Otpf::kLoadPrintingPreferences) m_dataMgr->SetOptionString("PrinterPreference", "True");
 
-  // The same step as the command line's save: the bin the finishing needs,
-  // with what follows it, and the public devmode.
+  // The same sequence as the command line's save; a sheet's save stands for
+  // its own event.
   Otpf::CFinalSolutionsInfo solutions;
   FindOutputBinSolutions(solutions);
-  if (FAILED(Otpf::SettleBeforeSave(*m_dataMgr, m_context.window, m_postScript ? 1 : 0, solutions))) return E_FAIL;
-
-  Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
+  Otpf::SaveOnOkRequest request;
+  request.printer = m_context.printer;
+  request.owner = m_context.window;
+  request.coreKind = m_postScript ? 1 : 0;
+  request.events = {static_cast<DWORD>(mode)};
+  request.outputBins = &solutions;
+  const Otpf::SaveResult result = Otpf::SaveOnOk(*m_dataMgr, request);
   // A save that fails keeps the sheet open: "saved" must mean saved.
-  bool saved = SUCCEEDED(m_dataMgr->SavePreservedValues(m_context.printer, static_cast<DWORD>(mode)));
-  if (saved && manager != nullptr && manager->GetSwbInfo() != nullptr)
-    saved = manager->GetSwbInfo()->Save(m_context.printer, mode);
-  if (!saved) {
-    ShowNotSaved();
-    return E_FAIL;
-  }
+  if (result == Otpf::SaveResult::NotStored) ShowNotSaved();
+  if (result != Otpf::SaveResult::Saved) return E_FAIL;
   RefreshCapabilities(mode);
   return 0;
 }
