@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <winreg.h>
+#include "pf/common/LoadEvent.h"
 
 namespace Otpf {
 namespace {
@@ -110,12 +111,12 @@ int ComputeUIMode(HWND sheet, int kind, const WCHAR* printerName) {
       kind = 1;
   }
   switch (kind) {
-    case 0: return 0;
-    case 1: return IsPrintingDefaultsSheet(sheet, printerName) ? 1 : 2;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 5;
-    default: return 10;
+    case 0: return kLoadPrinterProperties;
+    case 1: return IsPrintingDefaultsSheet(sheet, printerName) ? kLoadPrintingDefaults : kLoadPrintingPreferences;
+    case 2: return kLoadDocumentProperties;
+    case 3: return kLoadPrintTime;
+    case 4: return kLoadNamedSetting;
+    default: return kLoadNone;
   }
 }
 

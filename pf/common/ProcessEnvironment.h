@@ -40,6 +40,8 @@ constexpr UINT IDS_PRINTUI_DEFAULTS = 15382;
 // preferences and the printer's Printing Defaults with DM_USER_DEFAULT; it
 // tells them apart only by the title it gives the sheet, so a sheet of
 // kind 1 is the Printing Defaults when IsPrintingDefaultsSheet says so.
+// The mode is the load event the sheet loads and saves its settings under
+// (LoadEvent.h).
 int ComputeUIMode(HWND sheet, int kind, const WCHAR* printerName);
 // True when the sheet holding `window` carries the title the print UI gives
 // the Printing Defaults of the named printer.

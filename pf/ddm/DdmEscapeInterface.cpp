@@ -9,6 +9,7 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/common/LittleEndian.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/SettingsLock.h"
 #include "pf/ddm/DdmEscapeItems.h"
@@ -18,7 +19,6 @@
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstHandler.h"
@@ -15,30 +16,29 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/manager/DataMgrImpl.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
 namespace {
 
 // The answers an application sees first, refreshed together: DC_PAPERS,
-// DC_BINS, DC_MAXEXTENT, DC_COLLATE, DC_DUPLEX and DC_STAPLE.
-constexpr std::array<WORD, 6> kRefreshedCaps = {2, 6, 5, 22, 7, 30};
+constexpr std::array<WORD, 6> kRefreshedCaps = {DC_PAPERS, DC_BINS, DC_MAXEXTENT, DC_COLLATE, DC_DUPLEX, DC_STAPLE};
 
 // The query's own failures 1 to 8, as the request reports them.
 constexpr LONG kFirstQueryFailure = -27;
 constexpr LONG kQueryFailures = 8;
 
-// The security-marking blob's storage mode for a scope: printer data for the
-// shared defaults, the user's copy (printer data as fallback) otherwise.
-int SwbModeOfScope(DWORD scope) {
+// The event whose store keeps the security-marking blob of a scope: printer
+// data for the shared defaults, the user's copy (printer data as fallback)
+// otherwise; none for any other scope.
+DWORD SwbEventOfScope(DWORD scope) {
   switch (scope) {
     case 0:
-      return 2;
+      return kLoadPrintingPreferences;
     case 1:
-      return 1;
+      return kLoadPrintingDefaults;
     default:
-      return 0;
+      return kLoadNone;
   }
 }
 
@@ -250,20 +250,20 @@ LONG CDdmEscapeStore::DeleteUserWatermark(const std::string& name) {
 // --- Security-marking copy ----------------------------------------------------------
 
 bool CDdmEscapeStore::LoadSecurityMarkingCopy() {
-  const int mode = SwbModeOfScope(m_scope);
-  if (m_manager == nullptr || mode == 0) return false;
+  const DWORD event = SwbEventOfScope(m_scope);
+  if (m_manager == nullptr || event == kLoadNone) return false;
   CSwbInfo swb(m_manager);
-  if (!swb.Load(m_printer, mode)) return false;
+  if (!swb.Load(m_printer, event)) return false;
   m_securityMarking = swb.GetData();
   return true;
 }
 
 bool CDdmEscapeStore::SaveSecurityMarkingCopy() {
-  const int mode = SwbModeOfScope(m_scope);
-  if (m_securityMarking.empty() || m_manager == nullptr || mode == 0) return false;
+  const DWORD event = SwbEventOfScope(m_scope);
+  if (m_securityMarking.empty() || m_manager == nullptr || event == kLoadNone) return false;
   CSwbInfo swb(m_manager);
   swb.SetData(m_securityMarking);
-  return swb.Save(m_printer, mode);
+  return swb.Save(m_printer, event);
 }
 
 // --- Temporary document-property file -----------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DXDSingleton.h"
@@ -58,7 +59,7 @@ class DeviceModelMgrDdmTest : public ottest::MachineRootTest {
     manager->SetPrivateDevmode(current.Private());
     manager->SetDescriptionAccess(m_description);
     ASSERT_EQ(manager->Open(1), S_OK);
-    manager->LoadPreservedValues(m_printer->Get(), 0, false, 0);
+    manager->LoadPreservedValues(m_printer->Get(), Otpf::kLoadPrinterProperties, false, 0);
   }
 
   ottest::BuiltDevmode Build(DWORD coreKind) {
@@ -118,7 +119,7 @@ TEST_F(DeviceModelMgrDdmTest, ItemsFollowTheFeaturesOnTheCurrentSettings) {
   ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
   const size_t count = Ids().size();
   manager->CreateDdmAdapters();
-  manager->LoadPreservedValues(nullptr, 0, false, 0);
+  manager->LoadPreservedValues(nullptr, Otpf::kLoadPrinterProperties, false, 0);
   EXPECT_EQ(Ids().size(), count);
 
   // Description items: orientation, zoom, the user id, the fold kind.

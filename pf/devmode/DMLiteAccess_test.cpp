@@ -13,13 +13,13 @@
 #include <prcomoem.h>
 #include <winspool.h>
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/model/LoadEvent.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"

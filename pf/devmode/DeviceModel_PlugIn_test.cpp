@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pal/base/machine.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
@@ -365,13 +366,13 @@ TEST_F(PlugInModelValueTest, AValueLandsInTheStoreOfItsScopeAndReadsBackInAnothe
   EXPECT_EQ(ReadInPeer(0, features),
             "JobType=SecurePrint\nBannerSheet=Printer\nUnits=Millimeter\nTrayComposition=2Tray\n");
 
-  ASSERT_EQ(m_model->SavePreservedValues(m_printer->Get(), 0), S_OK);
+  ASSERT_EQ(m_model->SavePreservedValues(m_printer->Get(), kLoadPrinterProperties), S_OK);
   EXPECT_EQ(ReadInPeer(0, features), "JobType=SecurePrint\nBannerSheet=StartPage\nUnits=Inches\nTrayComposition=3Tray\n");
   EXPECT_EQ(ReadInPeer(0, {"NoSuchFeature"}), "NoSuchFeature!\n");
 
   // And this process loads them back into a fresh model.
   CDeviceModel_PlugIn fresh(m_description, nullptr, m_printer->Get(), GetPrinterCoreKind(m_printer->Get()));
-  ASSERT_EQ(fresh.LoadPreservedValues(m_printer->Get(), 0), S_OK);
+  ASSERT_EQ(fresh.LoadPreservedValues(m_printer->Get(), kLoadPrinterProperties), S_OK);
   EXPECT_EQ(Get(fresh, "Units"), "Inches");
   EXPECT_EQ(Get(fresh, "BannerSheet"), "StartPage");
 }
@@ -428,7 +429,7 @@ TEST_F(PlugInModelValueTest, DevmodesPassedAndAttached) {
   const DWORD size = static_cast<DWORD>(full.size());
 
   ASSERT_EQ(Set("JobType", "NormalPrint"), S_OK);
-  ASSERT_EQ(m_model->LoadPreservedValues(m_printer->Get(), 0), S_OK);
+  ASSERT_EQ(m_model->LoadPreservedValues(m_printer->Get(), kLoadPrinterProperties), S_OK);
   const PRINT_FEATURE_OPTION pair{"JobType", "SaveToMailBox"};
   DWORD result = 5;
   ASSERT_EQ(m_model->SetOptionInDevmode(devmode, size, &pair, &result), S_OK);

@@ -10,6 +10,7 @@
 
 #include "pf/common/DriverInfo.h"
 #include "pf/common/LittleEndian.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/Log.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
@@ -22,7 +23,6 @@
 #include "pf/devmode/PreservationStores.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FormDBAccess.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 namespace {

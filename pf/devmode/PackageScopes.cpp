@@ -8,6 +8,7 @@
 
 #include <winspool.h>
 #include "pf/common/LittleEndian.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/Scramble.h"
@@ -16,7 +17,6 @@
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/ModelId.h"
 #include "pf/description/PrinterUserKey.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

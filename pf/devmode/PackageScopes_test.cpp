@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
@@ -37,7 +38,7 @@ class DriverSettingsScopeTest : public ottest::ValueStorePrinterTest {
 
 TEST_F(DriverSettingsScopeTest, APackageKeepsNoSecretAndLoadsBackWithTheAccountingValues) {
   auto scope = OpenScope();
-  scope->LoadValues(Printer(), kLoadModeDefaults, 10);
+  scope->LoadValues(Printer(), kLoadModeDefaults, kLoadNone);
   ASSERT_EQ(scope->SetFeatureText(nullptr, "pdValue", "513"), S_OK);
   ASSERT_EQ(scope->SetFeatureText(nullptr, "pdSecret", "4711"), S_OK);
   ASSERT_EQ(scope->SetFeatureText(nullptr, "AccountMode", "User"), S_OK);
@@ -69,7 +70,7 @@ TEST_F(DriverSettingsScopeTest, APackageKeepsNoSecretAndLoadsBackWithTheAccounti
   EXPECT_EQ(DecodeScrambledText(WideToUtf8(info[1].substr(13))), "B-7");  // "ChargeUserId=" + scrambled
 
   auto again = OpenScope();
-  again->LoadValues(Printer(), kLoadModePrinterData, 0);
+  again->LoadValues(Printer(), kLoadModePrinterData, kLoadPrinterProperties);
   EXPECT_EQ(Get(*again, "pdValue"), "513");
   EXPECT_EQ(Get(*again, "pdSecret"), "4711");
   EXPECT_EQ(Get(*again, "AccountMode"), "User");
@@ -125,7 +126,7 @@ TEST_F(DriverSettingsScopeTest, ValuesAreCarriedOverToANewLayoutAndTheOlderForms
   // The next construction sees the new stamp.
   ASSERT_TRUE(WritePrinterDataDword(Printer(), nullptr, W("FeatureDataCache_ID"), m_description->GetStamp()));
   auto loaded = OpenScope();
-  loaded->LoadValues(Printer(), kLoadModePrinterData, 0);
+  loaded->LoadValues(Printer(), kLoadModePrinterData, kLoadPrinterProperties);
   EXPECT_EQ(Get(*loaded, "pdValue"), "77");
   EXPECT_EQ(Get(*loaded, "pdSecret"), "old");
   EXPECT_EQ(Get(*loaded, "AccountMode"), "Administrator");  // not in the old layout: its default
@@ -158,7 +159,7 @@ TEST_F(DriverSettingsScopeTest, AnOldPackageOfAnotherSizeOrNameCountCarriesNothi
   }
   ASSERT_TRUE(WritePrinterDataDword(Printer(), nullptr, W("FeatureDataCache_ID"), m_description->GetStamp()));
   auto loaded = OpenScope();
-  loaded->LoadValues(Printer(), kLoadModePrinterData, 0);
+  loaded->LoadValues(Printer(), kLoadModePrinterData, kLoadPrinterProperties);
   EXPECT_EQ(Get(*loaded, "pdValue"), "1");  // the default, from the string fallback chain
 }
 
@@ -188,8 +189,8 @@ class DeviceOptionsScopeTest : public ottest::ValueStorePrinterTest {
 TEST_F(DeviceOptionsScopeTest, AFailedPrinterDataWriteKeepsTheUserCopyAndWaitsForAnotherHandle) {
   const ottest::ScopedPrinter user(W("V"), PRINTER_ACCESS_USE);
   auto scope = OpenScope(true);
-  scope->SetEventKind(0);
-  scope->LoadValues(user.Get(), kLoadModeDefaults, 0);
+  scope->SetEventKind(kLoadPrinterProperties);
+  scope->LoadValues(user.Get(), kLoadModeDefaults, kLoadPrinterProperties);
   ASSERT_EQ(scope->SetFeatureText(nullptr, "doValue", "7"), S_OK);
   scope->SaveValues(user.Get(), kLoadModePrinterDataAndUser);
   EXPECT_FALSE(scope->IsPrinterDataWritable());
@@ -223,26 +224,26 @@ TEST_F(DeviceOptionsScopeTest, AFailedPrinterDataWriteKeepsTheUserCopyAndWaitsFo
 
 TEST_F(DeviceOptionsScopeTest, TheUserCopyIsReadWhileItMatchesPrinterData) {
   auto scope = OpenScope(true);
-  scope->SetEventKind(0);
-  scope->LoadValues(Printer(), kLoadModeDefaults, 0);
+  scope->SetEventKind(kLoadPrinterProperties);
+  scope->LoadValues(Printer(), kLoadModeDefaults, kLoadPrinterProperties);
   ASSERT_EQ(scope->SetFeatureText(nullptr, "doValue", "7"), S_OK);
   scope->SaveValues(Printer(), kLoadModePrinterDataAndUser);
   // A user's own copy of the same time.
   ASSERT_EQ(scope->SetFeatureText(nullptr, "doValue", "9"), S_OK);
-  scope->SetEventKind(2);
+  scope->SetEventKind(kLoadPrintingPreferences);
   scope->SaveValues(Printer(), kLoadModePrinterDataAndUser);
 
   auto reader = OpenScope(true);
-  reader->LoadValues(Printer(), kLoadModePrinterDataAndUser, 2);
+  reader->LoadValues(Printer(), kLoadModePrinterDataAndUser, kLoadPrintingPreferences);
   EXPECT_TRUE(reader->IsUserCopyCurrent());
   EXPECT_EQ(Get(*reader, "doValue"), "9");
-  reader->LoadValues(Printer(), kLoadModePrinterData, 8);
+  reader->LoadValues(Printer(), kLoadModePrinterData, kLoadUpgrade);
   EXPECT_EQ(Get(*reader, "doValue"), "7");
 
   // Printer data written since: the user's copy is stale.
   std::vector<BYTE> later(16, 0xEE);
   ASSERT_TRUE(WritePrinterDataBinary(Printer(), W("DriverSettings\\DeviceOptions"), W("UpdateTime"), later));
-  reader->LoadValues(Printer(), kLoadModePrinterDataAndUser, 2);
+  reader->LoadValues(Printer(), kLoadModePrinterDataAndUser, kLoadPrintingPreferences);
   EXPECT_FALSE(reader->IsUserCopyCurrent());
   EXPECT_EQ(Get(*reader, "doValue"), "7");
   // A package of another size is ignored: the string values, then the default.
@@ -250,10 +251,10 @@ TEST_F(DeviceOptionsScopeTest, TheUserCopyIsReadWhileItMatchesPrinterData) {
   const BYTE longPackage[2] = {1, 1};
   ASSERT_TRUE(reader->WriteMaskedBinary(W("DriverSettings\\DeviceOptions"), W("PackageData_DeviceOptions_Ex"),
                                         longPackage, 2));
-  reader->LoadValues(Printer(), kLoadModePrinterData, 8);
+  reader->LoadValues(Printer(), kLoadModePrinterData, kLoadUpgrade);
   EXPECT_EQ(Get(*reader, "doValue"), "2");
   ASSERT_TRUE(WritePrinterDataString(Printer(), W("DriverSettings\\DeviceOptions"), W("doValue"), W("4")));
-  reader->LoadValues(Printer(), kLoadModePrinterData, 8);
+  reader->LoadValues(Printer(), kLoadModePrinterData, kLoadUpgrade);
   EXPECT_EQ(Get(*reader, "doValue"), "4");
 }
 
@@ -304,7 +305,7 @@ TEST_F(DeviceOptionsScopeTest, ACarryOverChecksTheOldLayoutAgainstItsNamesAndPac
                                          package.data(), c.packageSize));
     auto scope = OpenScope(true);
     scope->ApplyCarriedValues();
-    scope->LoadValues(Printer(), kLoadModePrinterData, 8);
+    scope->LoadValues(Printer(), kLoadModePrinterData, kLoadUpgrade);
     EXPECT_EQ(Get(*scope, "doValue"), c.expected);
     ASSERT_TRUE(DeletePrinterDataValue(Printer(), W("DriverSettings\\DeviceOptions"), W("PackageData_DeviceOptions_Ex")));
   }
@@ -312,11 +313,11 @@ TEST_F(DeviceOptionsScopeTest, ACarryOverChecksTheOldLayoutAgainstItsNamesAndPac
 
 TEST_F(DeviceOptionsScopeTest, AnEncryptedDefaultIsPlainTextAndAStoredSecretIsDescrambled) {
   auto scope = OpenScope(false);
-  scope->LoadValues(Printer(), kLoadModePrinterData, 8);
+  scope->LoadValues(Printer(), kLoadModePrinterData, kLoadUpgrade);
   EXPECT_EQ(Get(*scope, "dcValue"), "public");
   ASSERT_TRUE(WritePrinterDataString(Printer(), W("DriverSettings\\DeviceCommunication"), W("dcValue"),
                                      Utf8ToWide(EncodeScrambledText("private"))));
-  scope->LoadValues(Printer(), kLoadModePrinterData, 8);
+  scope->LoadValues(Printer(), kLoadModePrinterData, kLoadUpgrade);
   EXPECT_EQ(Get(*scope, "dcValue"), "private");
   // The user's string wins over a printer-data default.
   ASSERT_TRUE(DeletePrinterDataValue(Printer(), W("DriverSettings\\DeviceCommunication"), W("dcValue")));
@@ -324,7 +325,7 @@ TEST_F(DeviceOptionsScopeTest, AnEncryptedDefaultIsPlainTextAndAStoredSecretIsDe
                                      Utf8ToWide(EncodeScrambledText("mine"))));
   const std::vector<BYTE> time(16, 1);
   ASSERT_TRUE(WritePrinterUserBinary(Printer(), W("DriverSettings\\DeviceCommunication"), W("UpdateTime"), time));
-  scope->LoadValues(Printer(), kLoadModePrinterDataAndUser, 2);
+  scope->LoadValues(Printer(), kLoadModePrinterDataAndUser, kLoadPrintingPreferences);
   ASSERT_TRUE(scope->IsUserCopyCurrent());
   EXPECT_EQ(Get(*scope, "dcValue"), "mine");
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "pf/common/LittleEndian.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
@@ -18,7 +19,6 @@
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PrinterDriverSettings.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

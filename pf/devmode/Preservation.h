@@ -22,8 +22,8 @@
 
 #include <windows.h>
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/devmode/FeatureOnDevmode.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

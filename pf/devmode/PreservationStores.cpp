@@ -7,6 +7,7 @@
 
 #include <winspool.h>
 #include "pf/common/CurrentUserRegAccess.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/Scramble.h"
@@ -17,7 +18,6 @@
 #include "pf/description/ModelId.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

@@ -15,6 +15,7 @@
 
 #include "pal/base/machine.h"
 #include "pf/common/CurrentUserRegAccess.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
@@ -184,7 +185,7 @@ TEST_F(PreservationStoresTest, TheUserInformationAndTemporaryScopesKeepTheirMode
 
   // The temporary scope starts from the defaults and writes no store.
   auto temp = OpenScope<CPreservation_Temp>("TEMPORARY");
-  temp->LoadValues(Printer(), kLoadModeNothing, 10);
+  temp->LoadValues(Printer(), kLoadModeNothing, kLoadNone);
   EXPECT_EQ(Get(*temp, "tmpValue"), "temp");
   EXPECT_EQ(temp->GetFeatureState("tmpValue"), kValueFromDefault);
   Set(*temp, {{"tmpValue", "changed"}});
@@ -254,7 +255,7 @@ TEST_F(PreservationStoresTest, ADocumentPropertyPathOutsideTheTemporaryFolderCou
     scope->SetProperty(kPropDocPropFileName, path);
     EXPECT_FALSE(scope->WriteDocPropFileValue(W("NonDev"), W("ndText"), W("x")));
     scope->SaveValues(Printer(), kLoadModeDocPropFile);
-    scope->LoadValues(Printer(), kLoadModeDocPropFile, 6);
+    scope->LoadValues(Printer(), kLoadModeDocPropFile, kLoadDocPropFile);
     EXPECT_EQ(Get(*scope, "ndText"), "from printer data");
   }
   EXPECT_EQ(ReadHostFile(Host(outside)), before);
@@ -266,7 +267,7 @@ TEST_F(PreservationStoresTest, ADocumentPropertyPathOutsideTheTemporaryFolderCou
 TEST_F(PreservationStoresTest, LoadingReadsNothingUntilAFeatureIsReadAndModeTwoAlwaysRefetches) {
   auto scope = OpenScope<CPreservation_NonDev>("OEMDM");
   ASSERT_TRUE(WritePrinterDataString(Printer(), W("NonDev"), W("ndText"), W("one")));
-  scope->LoadValues(Printer(), kLoadModePrinterData, 0);
+  scope->LoadValues(Printer(), kLoadModePrinterData, kLoadPrinterProperties);
   EXPECT_EQ(scope->GetFeatureState("ndText"), kValueUnread);
   ASSERT_TRUE(WritePrinterDataString(Printer(), W("NonDev"), W("ndText"), W("two")));
   EXPECT_EQ(Get(*scope, "ndText"), "two");
@@ -274,20 +275,20 @@ TEST_F(PreservationStoresTest, LoadingReadsNothingUntilAFeatureIsReadAndModeTwoA
 
   // The same mode again keeps what was read.
   ASSERT_TRUE(WritePrinterDataString(Printer(), W("NonDev"), W("ndText"), W("three")));
-  scope->LoadValues(Printer(), kLoadModePrinterData, 0);
+  scope->LoadValues(Printer(), kLoadModePrinterData, kLoadPrinterProperties);
   EXPECT_EQ(Get(*scope, "ndText"), "two");
 
   // A saved setting is read again on every load.
   scope->SetProperty(kPropSettingName, W("S"));
   ASSERT_TRUE(WritePrinterUserString(Printer(), GetFavoriteKeyPath(W("S")), W("ndText"), W("fav1")));
-  scope->LoadValues(Printer(), kLoadModeSavedSetting, 5);
+  scope->LoadValues(Printer(), kLoadModeSavedSetting, kLoadNamedSetting);
   EXPECT_EQ(Get(*scope, "ndText"), "fav1");
   ASSERT_TRUE(WritePrinterUserString(Printer(), GetFavoriteKeyPath(W("S")), W("ndText"), W("fav2")));
-  scope->LoadValues(Printer(), kLoadModeSavedSetting, 5);
+  scope->LoadValues(Printer(), kLoadModeSavedSetting, kLoadNamedSetting);
   EXPECT_EQ(Get(*scope, "ndText"), "fav2");
 
   // A value that comes from the description marks its entry so.
-  scope->LoadValues(Printer(), kLoadModeDefaults, 8);
+  scope->LoadValues(Printer(), kLoadModeDefaults, kLoadUpgrade);
   EXPECT_EQ(Get(*scope, "ndNumber"), "7");
   EXPECT_EQ(scope->GetFeatureState("ndNumber"), kValueFromDefault);
 }
@@ -297,7 +298,7 @@ TEST_F(PreservationStoresTest, AStoredTextTheSlotRefusesLeavesTheAreaAndTheStore
   Set(*scope, {{"ndNumber", "5"}});
   const std::vector<BYTE> area = m_areas.back();
   ASSERT_TRUE(WritePrinterDataString(Printer(), W("NonDev"), W("ndNumber"), W("not a number")));
-  scope->LoadValues(Printer(), kLoadModePrinterData, 0);
+  scope->LoadValues(Printer(), kLoadModePrinterData, kLoadPrinterProperties);
   EXPECT_EQ(Get(*scope, "ndNumber"), "5");
   EXPECT_EQ(scope->GetFeatureState("ndNumber"), kValueUnread);
   EXPECT_EQ(m_areas.back(), area);

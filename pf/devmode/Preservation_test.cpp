@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
@@ -125,7 +126,7 @@ TEST_F(ScopeLayoutTest, TheDevmodeScopeIsOrderedByItsOrderTextAndPacked) {
       {"dmDword", "4000000000"}, {"dmSecret", "none"}, {"dmNoType", "12"},     {"dmNine", "-7"},
       {"PrinterPreference", "False"},
   };
-  unidrv.LoadValues(Printer(), kLoadModeNothing, 10);
+  unidrv.LoadValues(Printer(), kLoadModeNothing, kLoadNone);
   for (const auto& [name, value] : defaults) {
     WString text;
     ASSERT_TRUE(unidrv.ReadDefaultText(Utf8ToWide(name), text)) << name;
@@ -354,7 +355,7 @@ TEST_F(ScopeLayoutTest, ValuesAreCarriedOverFromAnOlderLayoutWhenItsRecordsHold)
   scope.ApplyValueTexts(texts);
   EXPECT_TRUE(texts.empty());
   std::string text;
-  scope.LoadValues(Printer(), kLoadModeKeep, 10);
+  scope.LoadValues(Printer(), kLoadModeKeep, kLoadNone);
   scope.SetEntriesState(kValueSet);
   ASSERT_EQ(scope.GetFeatureText(nullptr, "ndNumber", text), S_OK);
   EXPECT_EQ(text, "12345");

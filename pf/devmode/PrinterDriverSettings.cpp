@@ -228,12 +228,12 @@ bool CPrinterDriverSettings::SaveScopes(HANDLE printer, DWORD eventKind) {
 bool CPrinterDriverSettings::LoadScopes(HANDLE printer, DWORD eventKind) {
   PassSituation(true);
   const ScopeModeRow& modes = LoadModesOf(eventKind);
-  // The secrets held aside are read from where a sheet's situation (kinds
-  // 0 to 3) loads the document's own values from; work without a sheet
-  // (a job's, the final solutions') keeps the situation it was opened in,
-  // the user's key first by default.
+  // The secrets held aside are read from where a sheet's situation (the
+  // events up to the document properties) loads the document's own values
+  // from; work without a sheet (a job's, the final solutions') keeps the
+  // situation it was opened in, the user's key first by default.
   auto* devmode = dynamic_cast<CPreservation_Devmode*>(m_scopes[kScopeDevmode].get());
-  if (devmode != nullptr && eventKind <= 3 &&
+  if (devmode != nullptr && eventKind <= kLoadDocumentProperties &&
       (modes[kScopeDocProperty] == kLoadModePrinterData || modes[kScopeDocProperty] == kLoadModeUser))
     devmode->SetAsideMode(modes[kScopeDocProperty]);
   for (DWORD i = 0; i < kScopeCount; ++i) {

@@ -21,8 +21,8 @@
 
 #include <windows.h>
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/devmode/Preservation.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

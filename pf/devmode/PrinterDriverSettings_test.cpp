@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pal/base/machine.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
@@ -319,11 +320,11 @@ TEST(PreservingMemory, OwnsOnlyWhatItAllocated) {
 }
 
 TEST(PrinterDriverSettingsModes, KindsWithoutARowOfTheirOwnChangeNothing) {
-  EXPECT_EQ(SaveModesOf(10), kSaveModes.back());
+  EXPECT_EQ(SaveModesOf(kLoadNone), kSaveModes.back());
   EXPECT_EQ(SaveModesOf(0xFFFFFFFF), kSaveModes.back());
-  EXPECT_EQ(LoadModesOf(9), kLoadModes.back());
-  EXPECT_EQ(LoadModesOf(8)[kScopePrinterData], kLoadModePrinterData);
-  EXPECT_EQ(SaveModesOf(9)[kScopeDeviceOptions], kLoadModePrinterData);
+  EXPECT_EQ(LoadModesOf(kLoadDeviceQuery), kLoadModes.back());
+  EXPECT_EQ(LoadModesOf(kLoadUpgrade)[kScopePrinterData], kLoadModePrinterData);
+  EXPECT_EQ(SaveModesOf(kLoadDeviceQuery)[kScopeDeviceOptions], kLoadModePrinterData);
 }
 
 // The sample family's printer: every scope saved and loaded by event kind.

@@ -1,9 +1,13 @@
 #include "pf/devmode/SettleOnSave.h"
 
+#include <algorithm>
+
+#include "pf/common/LoadEvent.h"
 #include "pf/constraint/CstHandler_OutputBin.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/devmode/ModifyDevmode.h"
+#include "pf/devmode/SwbInfo.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -17,15 +21,20 @@ void FindRequiredOutputBins(IDataMgr& dataMgr, CFinalSolutionsInfo& solutions) {
   outputBin.FindRequiredSolutions(solutions);
 }
 
-HRESULT SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CFinalSolutionsInfo& outputBins) {
+SaveResult SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CFinalSolutionsInfo* outputBins) {
+  CFinalSolutionsInfo found;
+  if (outputBins == nullptr) {
+    FindRequiredOutputBins(dataMgr, found);
+    outputBins = &found;
+  }
   WString modules;
   dataMgr.GetResourceDlls("String", modules);
-  const CstPairList& pairs = outputBins.GetList();
+  const CstPairList& pairs = outputBins->GetList();
   if (pairs.size() > 1) {
     // Nothing is saved then; the person learns why and keeps the choices.
     CCstMessage_113 conflict(&dataMgr, modules, owner);
     conflict.Show();
-    return E_FAIL;
+    return SaveResult::OutputBinConflict;
   }
   if (pairs.size() == 1) {
     // Taken as a choice of the bin is taken: what follows the bin (the job
@@ -39,7 +48,7 @@ HRESULT SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CF
     if (!taken || FAILED(dataMgr.GetOptionString(bin.feature, now)) || now != bin.option) {
       CCstMessage_68 notSaved(&dataMgr, modules, owner);
       notSaved.Show();
-      return E_FAIL;
+      return SaveResult::OutputBinNotSet;
     }
     CCstMessage_16 changed(&dataMgr, modules, owner, pairs);
     changed.Show();
@@ -48,7 +57,30 @@ HRESULT SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CF
     CModifyDevmode devmode(manager, nullptr, coreKind);
     devmode.SyncPublicDevmodeFromFeatures();
   }
-  return S_OK;
+  return SaveResult::Saved;
+}
+
+SaveResult SaveOnOk(IDataMgr& dataMgr, const SaveOnOkRequest& request) {
+  // The user's own values of the stores outside the devmode are read back
+  // only from a devmode that says the user has preferences of their own (a
+  // description without the switch never reads them back either way).
+  if (std::find(request.events.begin(), request.events.end(), kLoadPrintingPreferences) != request.events.end())
+    dataMgr.SetOptionString("PrinterPreference", "True");
+  if (!request.settled) {
+    const SaveResult settled = SettleBeforeSave(dataMgr, request.owner, request.coreKind, request.outputBins);
+    if (settled != SaveResult::Saved) return settled;
+  }
+  // The stores before the devmode: their save holds the secrets aside and
+  // takes them out of the devmode, which the spooler hands to any
+  // application. "Saved" must mean saved: the first store that fails ends it.
+  IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();
+  for (const DWORD event : request.events) {
+    if (FAILED(dataMgr.SavePreservedValues(request.printer, event))) return SaveResult::NotStored;
+    if (manager != nullptr && manager->GetSwbInfo() != nullptr &&
+        !manager->GetSwbInfo()->Save(request.printer, event))
+      return SaveResult::NotStored;
+  }
+  return SaveResult::Saved;
 }
 
 }  // namespace Otpf

@@ -1,5 +1,6 @@
 #include "pf/devmode/SwbInfo.h"
 
+#include "pf/common/LoadEvent.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/TextHelpers.h"
@@ -17,19 +18,19 @@ constexpr WCHAR kNoData[] = W("NoData");
 
 CSwbInfo::CSwbInfo(IDeviceModelMgr* manager) : m_manager(manager) {}
 
-bool CSwbInfo::Load(HANDLE printer, int mode) {
+bool CSwbInfo::Load(HANDLE printer, DWORD event) {
   m_data.clear();
   m_printer = printer;
   bool loaded = true;
-  switch (mode) {
-    case 1:
+  switch (event) {
+    case kLoadPrintingDefaults:
       loaded = LoadPrinterData();
       break;
-    case 2:
+    case kLoadPrintingPreferences:
       loaded = LoadUserData();
       break;
-    case 3:
-    case 4:
+    case kLoadDocumentProperties:
+    case kLoadPrintTime:
       loaded = LoadDocPropFileData();
       break;
     default:
@@ -39,21 +40,21 @@ bool CSwbInfo::Load(HANDLE printer, int mode) {
   return loaded;
 }
 
-bool CSwbInfo::Save(HANDLE printer, int mode) {
+bool CSwbInfo::Save(HANDLE printer, DWORD event) {
   m_printer = printer;
   if (!m_valid) return true;
-  switch (mode) {
-    case 1: {
+  switch (event) {
+    case kLoadPrintingDefaults: {
       const bool size = WritePrinterDataDword(printer, m_keyName.c_str(), m_sizeName.c_str(), m_size);
       const bool data = WritePrinterDataBinary(printer, m_keyName.c_str(), m_dataName.c_str(), m_data);
       return size && data;
     }
-    case 2: {
+    case kLoadPrintingPreferences: {
       const bool size = WritePrinterUserDword(printer, m_keyName, m_sizeName, m_size);
       const bool data = WritePrinterUserBinary(printer, m_keyName, m_dataName, m_data);
       return size && data;
     }
-    case 3:
+    case kLoadDocumentProperties:
       return SaveDocPropFileData();
     default:
       return true;

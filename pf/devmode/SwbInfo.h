@@ -1,10 +1,13 @@
 #pragma once
 // The security-marking blob: bytes that the security-marking module defines
-// and the framework only keeps, by the caller's storage mode:
-//   1  printer data, subkey "SWBInfo" of "PrinterDriverData";
-//   2  the subkey "SWBInfo" of the printer's per-user key, falling back to 1;
-//   3  the document-property file's section "SWBInfo", falling back to 2;
-//   4  as 3, but only read (a save writes nothing).
+// and the framework only keeps, in the store of the caller's load event:
+//   printing defaults     printer data, subkey "SWBInfo" of "PrinterDriverData";
+//   printing preferences  the subkey "SWBInfo" of the printer's per-user key,
+//                         falling back to the printer data;
+//   document properties   the document-property file's section "SWBInfo",
+//                         falling back to the user's key;
+//   print time            as the document properties, but only read (a save
+//                         writes nothing).
 // Each store holds the byte count ("SWBInfoSize") and the bytes ("SWBInfo");
 // in the document-property file both names and the count are in WideToHex
 // form and the bytes are a checksummed structure value.
@@ -23,19 +26,19 @@ class CSwbInfo {
   explicit CSwbInfo(IDeviceModelMgr* manager);
   virtual ~CSwbInfo() = default;
 
-  // Replaces the bytes by those of the mode's store (with its fallbacks). A
+  // Replaces the bytes by those of the event's store (with its fallbacks). A
   // load that reads nothing leaves the blob empty and no longer set, so that
-  // a later Save cannot overwrite a stored blob with nothing. Other modes
+  // a later Save cannot overwrite a stored blob with nothing. Other events
   // read nothing and answer true.
-  virtual bool Load(HANDLE printer, int mode);
-  // Writes the bytes to the mode's store; true without writing while the
-  // blob is not set and for modes other than 1 to 3.
-  virtual bool Save(HANDLE printer, int mode);
+  virtual bool Load(HANDLE printer, DWORD event);
+  // Writes the bytes to the event's store; true without writing while the
+  // blob is not set and for events that write none.
+  virtual bool Save(HANDLE printer, DWORD event);
   virtual const std::vector<BYTE>& GetData();
   // Copies the bytes and marks the blob set; answers their count.
   virtual DWORD SetData(const std::vector<BYTE>& bytes);
 
-  // The document-property file's reader (modes 3 and 4) and writer (mode 3).
+  // The document-property file's reader and writer.
   bool LoadDocPropFileData();
   bool SaveDocPropFileData();
 

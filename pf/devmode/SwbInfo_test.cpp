@@ -10,6 +10,7 @@
 
 #include "pal/base/machine.h"
 #include "pf/common/CurrentUserRegAccess.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/TextHelpers.h"
@@ -55,27 +56,28 @@ class SwbInfoTest : public ottest::MachineRootTest {
 TEST_F(SwbInfoTest, EachModeKeepsTheBlobInItsStore) {
   CSwbInfo blob(&m_manager);
   EXPECT_EQ(blob.SetData({1, 2, 3}), 3u);
-  ASSERT_TRUE(blob.Save(Printer(), 1));
+  ASSERT_TRUE(blob.Save(Printer(), Otpf::kLoadPrintingDefaults));
   DWORD size = 0;
   ASSERT_TRUE(Otpf::ReadPrinterDataDword(Printer(), W("SWBInfo"), W("SWBInfoSize"), size));
   EXPECT_EQ(size, 3u);
   ASSERT_TRUE(blob.SetData({4, 5}));
-  ASSERT_TRUE(blob.Save(Printer(), 2));
+  ASSERT_TRUE(blob.Save(Printer(), Otpf::kLoadPrintingPreferences));
   ASSERT_TRUE(Otpf::ReadPrinterUserDword(Printer(), W("SWBInfo"), W("SWBInfoSize"), size));
   EXPECT_EQ(size, 2u);
 
   CSwbInfo reader(&m_manager);
-  ASSERT_TRUE(reader.Load(Printer(), 1));
+  ASSERT_TRUE(reader.Load(Printer(), Otpf::kLoadPrintingDefaults));
   EXPECT_EQ(reader.GetData(), (Bytes{1, 2, 3}));
-  ASSERT_TRUE(reader.Load(Printer(), 2));
+  ASSERT_TRUE(reader.Load(Printer(), Otpf::kLoadPrintingPreferences));
   EXPECT_EQ(reader.GetData(), (Bytes{4, 5}));
-  // Without a document-property file, modes 3 and 4 read the user's copy.
-  ASSERT_TRUE(reader.Load(Printer(), 4));
+  // Without a document-property file, the document properties and print
+  // time read the user's copy.
+  ASSERT_TRUE(reader.Load(Printer(), Otpf::kLoadPrintTime));
   EXPECT_EQ(reader.GetData(), (Bytes{4, 5}));
-  EXPECT_TRUE(reader.Load(Printer(), 9));
+  EXPECT_TRUE(reader.Load(Printer(), Otpf::kLoadDeviceQuery));
   EXPECT_TRUE(reader.GetData().empty());
-  EXPECT_FALSE(blob.Save(Printer(), 3)) << "mode 3 needs a file";
-  EXPECT_TRUE(blob.Save(Printer(), 4)) << "mode 4 never writes";
+  EXPECT_FALSE(blob.Save(Printer(), Otpf::kLoadDocumentProperties)) << "the document properties need a file";
+  EXPECT_TRUE(blob.Save(Printer(), Otpf::kLoadPrintTime)) << "print time never writes";
 
   // The printer's copy is seen by another process.
   EXPECT_EQ(ottest::RunPalPeer({"pd-get", "MF", "PrinterDriverData\\SWBInfo", "SWBInfo"}), "010203");
@@ -85,7 +87,7 @@ TEST_F(SwbInfoTest, TheUsersCopyFallsBackToThePrinters) {
   ASSERT_TRUE(Otpf::WritePrinterDataBinary(Printer(), W("SWBInfo"), W("SWBInfo"), {9, 8}));
   ASSERT_TRUE(Otpf::WritePrinterDataDword(Printer(), W("SWBInfo"), W("SWBInfoSize"), 2));
   CSwbInfo blob(&m_manager);
-  ASSERT_TRUE(blob.Load(Printer(), 2));
+  ASSERT_TRUE(blob.Load(Printer(), Otpf::kLoadPrintingPreferences));
   EXPECT_EQ(blob.GetData(), (Bytes{9, 8}));
   WString path;
   ASSERT_TRUE(Otpf::GetPrinterUserKeyPath(Printer(), path));
@@ -93,29 +95,29 @@ TEST_F(SwbInfoTest, TheUsersCopyFallsBackToThePrinters) {
 
   // Only the size in printer data: the load fails and reads nothing.
   ASSERT_TRUE(Otpf::DeletePrinterDataValue(Printer(), W("SWBInfo"), W("SWBInfo")));
-  EXPECT_FALSE(blob.Load(Printer(), 1));
+  EXPECT_FALSE(blob.Load(Printer(), Otpf::kLoadPrintingDefaults));
   EXPECT_TRUE(blob.GetData().empty());
 }
 
 TEST_F(SwbInfoTest, ALoadThatReadsNothingNeverLetsASaveEraseTheStore) {
   CSwbInfo blob(&m_manager);
-  EXPECT_TRUE(blob.Save(Printer(), 1)) << "never set: nothing written";
+  EXPECT_TRUE(blob.Save(Printer(), Otpf::kLoadPrintingDefaults)) << "never set: nothing written";
   Bytes bytes;
   EXPECT_FALSE(Otpf::ReadPrinterDataBinary(Printer(), W("SWBInfo"), W("SWBInfo"), bytes));
 
   blob.SetData({7, 7, 7});
-  ASSERT_TRUE(blob.Save(Printer(), 1));
+  ASSERT_TRUE(blob.Save(Printer(), Otpf::kLoadPrintingDefaults));
   CSwbInfo other(&m_manager);
   other.SetData({1});
   // A store without a blob: the load reads nothing, and the save after it
   // leaves the stored blob alone.
   ASSERT_TRUE(Otpf::DeletePrinterDataValue(Printer(), W("SWBInfo"), W("SWBInfoSize")));
-  EXPECT_FALSE(other.Load(Printer(), 1));
-  EXPECT_TRUE(other.Save(Printer(), 1));
+  EXPECT_FALSE(other.Load(Printer(), Otpf::kLoadPrintingDefaults));
+  EXPECT_TRUE(other.Save(Printer(), Otpf::kLoadPrintingDefaults));
   ASSERT_TRUE(Otpf::ReadPrinterDataBinary(Printer(), W("SWBInfo"), W("SWBInfo"), bytes));
   EXPECT_EQ(bytes, (Bytes{7, 7, 7}));
   other.SetData({2});
-  EXPECT_TRUE(other.Save(Printer(), 1));
+  EXPECT_TRUE(other.Save(Printer(), Otpf::kLoadPrintingDefaults));
   bytes.clear();
   ASSERT_TRUE(Otpf::ReadPrinterDataBinary(Printer(), W("SWBInfo"), W("SWBInfo"), bytes));
   EXPECT_EQ(bytes, (Bytes{2}));
@@ -125,7 +127,7 @@ TEST_F(SwbInfoTest, TheDocumentPropertyFileHoldsHexNamesAndAChecksummedValue) {
   UseFile(m_file);
   CSwbInfo blob(&m_manager);
   blob.SetData({0x01, 0xab, 0x10});
-  ASSERT_TRUE(blob.Save(Printer(), 3));
+  ASSERT_TRUE(blob.Save(Printer(), Otpf::kLoadDocumentProperties));
   const std::string sizeKey = Otpf::WideToUtf8(Otpf::WideToHex(W("SWBInfoSize")));
   const std::string dataKey = Otpf::WideToUtf8(Otpf::WideToHex(W("SWBInfo")));
   EXPECT_EQ(sizeKey.size(), 44u);
@@ -136,14 +138,14 @@ TEST_F(SwbInfoTest, TheDocumentPropertyFileHoldsHexNamesAndAChecksummedValue) {
   EXPECT_NE(text.find(dataKey + "=01AB10BC"), std::string::npos) << text;
 
   CSwbInfo reader(&m_manager);
-  ASSERT_TRUE(reader.Load(Printer(), 4));
+  ASSERT_TRUE(reader.Load(Printer(), Otpf::kLoadPrintTime));
   EXPECT_EQ(reader.GetData(), (Bytes{0x01, 0xab, 0x10}));
 }
 
 TEST_F(SwbInfoTest, AFileThatCannotServeFallsBackToTheRegistry) {
   CSwbInfo user(&m_manager);
   user.SetData({5});
-  ASSERT_TRUE(user.Save(Printer(), 2));
+  ASSERT_TRUE(user.Save(Printer(), Otpf::kLoadPrintingPreferences));
   UseFile(m_file);
   CSwbInfo blob(&m_manager);
 
@@ -155,7 +157,7 @@ TEST_F(SwbInfoTest, AFileThatCannotServeFallsBackToTheRegistry) {
         "[SWBInfo]\r\n" + sizeKey + "=0032\r\n" + dataKey + "=0102FF\r\n",  // wrong checksum
         "[SWBInfo]\r\n" + sizeKey + "=003900390039\r\n" + dataKey + "=0102FF\r\n"}) {
     WriteFileText(m_file, content);
-    EXPECT_TRUE(blob.Load(Printer(), 3)) << content;
+    EXPECT_TRUE(blob.Load(Printer(), Otpf::kLoadDocumentProperties)) << content;
     EXPECT_EQ(blob.GetData(), (Bytes{5})) << content;
   }
 }
@@ -163,7 +165,7 @@ TEST_F(SwbInfoTest, AFileThatCannotServeFallsBackToTheRegistry) {
 TEST_F(SwbInfoTest, OnlyAFileInTheUsersTemporaryFolderIsUsed) {
   CSwbInfo user(&m_manager);
   user.SetData({5});
-  ASSERT_TRUE(user.Save(Printer(), 2));
+  ASSERT_TRUE(user.Save(Printer(), Otpf::kLoadPrintingPreferences));
 
   WCHAR tempBuffer[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, tempBuffer);
@@ -185,8 +187,8 @@ TEST_F(SwbInfoTest, OnlyAFileInTheUsersTemporaryFolderIsUsed) {
     UseFile(refused);
     CSwbInfo blob(&m_manager);
     blob.SetData({1, 2});
-    EXPECT_FALSE(blob.Save(Printer(), 3)) << Otpf::WideToUtf8(refused);
-    EXPECT_TRUE(blob.Load(Printer(), 3));
+    EXPECT_FALSE(blob.Save(Printer(), Otpf::kLoadDocumentProperties)) << Otpf::WideToUtf8(refused);
+    EXPECT_TRUE(blob.Load(Printer(), Otpf::kLoadDocumentProperties));
     EXPECT_EQ(blob.GetData(), (Bytes{5}));
   }
   EXPECT_EQ(FileText(W("C:\\Shared\\outside.ini")), "[SWBInfo]\r\n") << "written through no link";

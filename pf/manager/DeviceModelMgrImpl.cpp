@@ -11,6 +11,7 @@
 #include "pf/common/DebugTrace.h"
 #include "pf/common/DriverInfo.h"
 #include "pf/common/FeatureNames.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/CstHandler.h"
@@ -33,7 +34,6 @@
 #include "pf/model/Feature_GpdPpd.h"
 #include "pf/model/Feature_System.h"
 #include "pf/model/Form.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 namespace {

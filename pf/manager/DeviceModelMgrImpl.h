@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/devmode/DevmodeEmulation.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

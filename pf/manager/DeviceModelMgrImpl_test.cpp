@@ -15,6 +15,7 @@
 #include <prcomoem.h>
 #include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
@@ -540,19 +541,19 @@ TEST_F(ManagerOnSample, NamedSettingsKeepPublicCoreAndDescriptionValues) {
   ASSERT_EQ(Mgr().SetOptionString("dmPaperSize", "8"), S_OK);         // public
   ASSERT_EQ(Mgr().SetOptionString("PrintDarkness", "Dark"), S_OK);     // core
   ASSERT_EQ(Mgr().SetOptionInt("SpecifyZoomValue", 150), S_OK);        // description
-  ASSERT_EQ(Mgr().SavePreservedValues(Printer(), 5), S_OK);
+  ASSERT_EQ(Mgr().SavePreservedValues(Printer(), kLoadNamedSetting), S_OK);
 
   ASSERT_EQ(Mgr().SetOptionString("dmPaperSize", "9"), S_OK);
   ASSERT_EQ(Mgr().SetOptionString("PrintDarkness", "Light"), S_OK);
   ASSERT_EQ(Mgr().SetOptionInt("SpecifyZoomValue", 100), S_OK);
-  Mgr().LoadPreservedValues(Printer(), 5, false, 0);
+  Mgr().LoadPreservedValues(Printer(), kLoadNamedSetting, false, 0);
   EXPECT_EQ(Option(Mgr(), "dmPaperSize"), "8");
   EXPECT_EQ(Option(Mgr(), "PrintDarkness"), "Dark");
   EXPECT_EQ(Option(Mgr(), "SpecifyZoomValue"), "150");
   EXPECT_EQ(Mgr().GetEventKind(), 5u);
   EXPECT_FALSE(Mgr().GetSaveFlag());
-  Mgr().LoadPreservedValues(Printer(), 0, true, 0);
-  Mgr().LoadPreservedValues(Printer(), 0, false, 0);
+  Mgr().LoadPreservedValues(Printer(), kLoadPrinterProperties, true, 0);
+  Mgr().LoadPreservedValues(Printer(), kLoadPrinterProperties, false, 0);
   EXPECT_TRUE(Mgr().GetSaveFlag());  // once forced, for good
 }
 
@@ -627,13 +628,13 @@ TEST_F(ManagerOnSample, OnACustomisedDriverLoadsAlsoRestoreCustomisedDefaults) {
   // Other kinds: only the temporary features go back to the site's default.
   ASSERT_EQ(Mgr().SetOptionString("TonerDensity", "2"), S_OK);
   ASSERT_EQ(Mgr().SetOptionString("BannerSheet", "None"), S_OK);
-  Mgr().LoadPreservedValues(Printer(), 2, false, 0);
+  Mgr().LoadPreservedValues(Printer(), kLoadPrintingPreferences, false, 0);
   EXPECT_EQ(Option(Mgr(), "TonerDensity"), "4");
   EXPECT_EQ(Option(Mgr(), "BannerSheet"), "None");
   // Kind 7: every feature with a customised default.
   ASSERT_EQ(Mgr().SetOptionString("TonerDensity", "2"), S_OK);
-  Mgr().SavePreservedValues(Printer(), 7);
-  Mgr().LoadPreservedValues(Printer(), 7, false, 0);
+  Mgr().SavePreservedValues(Printer(), kLoadPrinterInitialization);
+  Mgr().LoadPreservedValues(Printer(), kLoadPrinterInitialization, false, 0);
   EXPECT_EQ(Option(Mgr(), "TonerDensity"), "4");
   EXPECT_EQ(Option(Mgr(), "BannerSheet"), "Printer");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pf/common/LoadEvent.h"
 #include "pf/description/DDAttribute.h"
 
 namespace Otpf {
@@ -67,8 +68,8 @@ TEST(DeviceModel, BaseAnswersNotImplementedAndLeavesOutputsAlone) {
 
   EXPECT_EQ(base.ReservedOperation(), E_NOTIMPL);
   EXPECT_EQ(base.ReservedOperation2(), E_NOTIMPL);
-  EXPECT_EQ(base.SavePreservedValues(nullptr, 0), E_NOTIMPL);
-  EXPECT_EQ(base.LoadPreservedValues(nullptr, 0), E_NOTIMPL);
+  EXPECT_EQ(base.SavePreservedValues(nullptr, kLoadPrinterProperties), E_NOTIMPL);
+  EXPECT_EQ(base.LoadPreservedValues(nullptr, kLoadPrinterProperties), E_NOTIMPL);
   EXPECT_EQ(base.SaveNamedSetting(nullptr, W("Mine")), E_NOTIMPL);
   EXPECT_EQ(base.LoadNamedSetting(nullptr, W("Mine")), E_NOTIMPL);
 }

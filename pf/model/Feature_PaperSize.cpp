@@ -6,6 +6,7 @@
 #include <list>
 
 #include <winspool.h>
+#include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
@@ -15,7 +16,6 @@
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
 #include "pf/model/FormDBAccess.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 namespace {

@@ -16,6 +16,7 @@
 #include "pal/base/machine.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
@@ -1016,7 +1017,7 @@ void PaperSizeOnSample::CheckManagerClasses(bool postScript) {
     for (const char* name : {"PaperSize", "OutputPaperSize", "wmPreviewPaperSize", "BookletOutputPaperSize"})
       EXPECT_EQ(UpdateFlag(*made(name)), 1) << name;
     // The manager hands the selection to the paper size.
-    manager.SetEventKind(1);
+    manager.SetEventKind(kLoadPrintingDefaults);
     std::vector<std::string> fixed;
     ASSERT_EQ(manager.GetOptionNameVector("PaperSize", fixed, kPaperFixedForms | kPaperNoMacro), S_OK);
     EXPECT_EQ(fixed, kSampleFixed);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pf/common/LoadEvent.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 

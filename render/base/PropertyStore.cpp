@@ -4,22 +4,26 @@
 #include <cstring>
 
 #include "pf/ddm/DeviceModelMgrDdm.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/bridge/PdevView.h"
 
 namespace Otrender {
 namespace {
 
+using Otpf::kPropColorMode;
+using Otpf::kPropIcmMode;
+using Otpf::kPropOutlinePointSize;
+using Otpf::kPropPdlVersion;
+using Otpf::kPropResolutionX;
+using Otpf::kPropScreenBits;
+using Otpf::kPropSeparateZoomX;
+using Otpf::kPropSeparateZoomY;
+using Otpf::kPropStoreInPrinter;
+
 // The text a read answers when nothing has one: read-only, shared by all.
 constexpr WCHAR kEmptyText[1] = {0};
 
-constexpr DWORD kPdlVersionOfPrintType = 0x01010802;
-constexpr WORD kIdResolution = 20;
-constexpr WORD kIdPrintMode = 270;
-constexpr WORD kIdScreenBits = 271;
-constexpr WORD kIdIcmMode = 293;
-constexpr WORD kIdPrintType = 336;
-constexpr WORD kIdResolutionSwitch = 346;
-constexpr WORD kIdPdlVersion = 8205;
+constexpr DWORD kPdlVersionStoredInPrinter = 0x01010802;
 
 Otpf::CDeviceModelMgrDdm* ModelOf(const EnginePdev* context) {
   return context != nullptr && context->pdev != nullptr ? context->pdev->GetDeviceModelMgr() : nullptr;
@@ -66,11 +70,11 @@ bool RuleHolds(EnginePdev* context, WORD id, Read read, bool* failed) {
   uint64_t icm = 0;
   uint64_t mode = 0;
   auto icmOk = [&] {
-    if (!read(context, kIdIcmMode, &icm)) return *failed = true, false;
+    if (!read(context, kPropIcmMode, &icm)) return *failed = true, false;
     return icm == 2 || icm == 4;
   };
   auto modeIs = [&](bool mono) {
-    if (!read(context, kIdPrintMode, &mode)) return *failed = true, false;
+    if (!read(context, kPropColorMode, &mode)) return *failed = true, false;
     return (mode == 1) == mono;
   };
   switch (PropRuleOf(id)) {
@@ -81,7 +85,7 @@ bool RuleHolds(EnginePdev* context, WORD id, Read read, bool* failed) {
     case PropRule::kMono: return modeIs(true);
     case PropRule::kScreenEightBit: {
       uint64_t bits = 0;
-      if (!read(context, kIdScreenBits, &bits)) return *failed = true, false;
+      if (!read(context, kPropScreenBits, &bits)) return *failed = true, false;
       return (bits & 0xFF) == 8;
     }
   }
@@ -137,12 +141,12 @@ int PropGetBuiltinDefault(const PropBuiltin& entry, WORD type, DWORD* length, vo
 
 int PropZeroValue(WORD id, WORD type, DWORD width, void* out) {
   if (out == nullptr) return kPropNoValue;
-  if (id == kIdPrintMode) {
+  if (id == kPropColorMode) {
     const WORD one = 1;
     std::memcpy(out, &one, 2);
     return kPropOk;
   }
-  if (id == 29244 || id == 29245) {
+  if (id == kPropSeparateZoomX || id == kPropSeparateZoomY) {
     PutBytes(out, 10000, width == 0 ? 4 : width);
     return kPropOk;
   }
@@ -157,10 +161,11 @@ int PropZeroValue(WORD id, WORD type, DWORD width, void* out) {
 int PropAdjustValue(WORD id, EnginePdev* context, DWORD width, void* out) {
   uint64_t control = 0;
   const DWORD put = width == 0 ? 4 : width;
-  if (id == kIdResolutionSwitch) {
-    if (ReadControl(context, kIdResolution, &control) && control != 600) PutBytes(out, 0, put);
-  } else if (id == kIdPdlVersion) {
-    if (ReadControl(context, kIdPrintType, &control) && control == 1) PutBytes(out, kPdlVersionOfPrintType, put);
+  if (id == kPropOutlinePointSize) {
+    if (ReadControl(context, kPropResolutionX, &control) && control != 600) PutBytes(out, 0, put);
+  } else if (id == kPropPdlVersion) {
+    if (ReadControl(context, kPropStoreInPrinter, &control) && control == 1)
+      PutBytes(out, kPdlVersionStoredInPrinter, put);
   }
   return kPropOk;
 }
@@ -227,7 +232,7 @@ int PropGetValue(WORD id, EnginePdev* context, WORD* type, DWORD* length, void* 
     }
   }
 
-  if (id == kIdResolutionSwitch || id == kIdPdlVersion) {
+  if (id == kPropOutlinePointSize || id == kPropPdlVersion) {
     PropAdjustValue(id, context, useType == kPropText ? 0 : std::max<DWORD>(width, PropTypeWidth(useType)), out);
   } else if (PropCheckDependency(context, id) != kPropOk) {
     result = PropZeroValue(id, useType, width, out);
@@ -244,15 +249,15 @@ uint64_t PropGet(EnginePdev* context, WORD id, WORD type, DWORD size) {
   WORD useType = type;
   DWORD length = size;
   if (PropGetValue(id, context, &useType, &length, &value) != kPropOk) return 0xFFFFFFFF;
-  if (id == kIdResolutionSwitch || id == kIdPdlVersion) {
+  if (id == kPropOutlinePointSize || id == kPropPdlVersion) {
     // The derived values again, from the controlling ids at fixed widths.
-    WORD controlType = id == kIdResolutionSwitch ? kPropShort : kPropWord;
+    WORD controlType = id == kPropOutlinePointSize ? kPropShort : kPropWord;
     DWORD controlLength = 2;
     uint64_t control = 0;
-    const WORD controlId = id == kIdResolutionSwitch ? kIdResolution : kIdPrintType;
+    const WORD controlId = id == kPropOutlinePointSize ? kPropResolutionX : kPropStoreInPrinter;
     if (PropGetValue(controlId, context, &controlType, &controlLength, &control) == kPropOk) {
-      if (id == kIdResolutionSwitch && control != 600) value = 0;
-      if (id == kIdPdlVersion && control == 1) value = kPdlVersionOfPrintType;
+      if (id == kPropOutlinePointSize && control != 600) value = 0;
+      if (id == kPropPdlVersion && control == 1) value = kPdlVersionStoredInPrinter;
     }
     return value;
   }

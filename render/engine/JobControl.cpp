@@ -33,8 +33,8 @@ namespace {
 
 constexpr uint32_t kPageStoreKept = 0x8001;
 constexpr uint32_t kStartedPage = kSeqOutputOpen | kSeqJobBegun | kSeqPageOpen | kSeqPageStarted;
-using Otpf::kPropNoFontStream;
 using Otpf::kPropRasterMethod;
+using Otpf::kPropStoreInPrinter;
 using Otpf::kPropTemporaryFile;
 
 bool Aborted(const EnginePdev* context) { return (context->pageState.flags & kSeqAborted) != 0; }
@@ -113,7 +113,7 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   if (out == nullptr || context->stream == nullptr) return -1;
   context->pageState.flags &= ~kSeqAborted;
   LONG fontStream = 0;
-  if (PropNumber(context, kPropNoFontStream) != 1 && UtilGetFontStream(context, &fontStream) != 0) fontStream = 0;
+  if (PropNumber(context, kPropStoreInPrinter) != 1 && UtilGetFontStream(context, &fontStream) != 0) fontStream = 0;
   std::unique_ptr<RzlWriter> writer = RzlCreateWriter(*out, static_cast<uint32_t>(fontStream));
   int rc = writer ? 0 : -1;
   context->writer = writer.release();

@@ -16,6 +16,13 @@ namespace Otrender {
 namespace {
 
 using Otpf::kPropColorMode;
+using Otpf::kPropFontMode;
+using Otpf::kPropNoOutlineGlyphs;
+using Otpf::kPropOutlineGray;
+using Otpf::kPropOutlinePointSize;
+using Otpf::kPropResolutionX;
+using Otpf::kPropResolutionY;
+using Otpf::kPropTrueTypeOption;
 
 constexpr uint32_t kPropMissing = 0xFFFFFFFF;
 constexpr uint32_t kOutlineGrayMark = 0x01000000;
@@ -235,11 +242,11 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars) {
     glyphs = spaced.data();
   }
   const bool deviceFont = IsDevice(m_font);
-  if (PropIs(m_out, 292, 2, 1) && !deviceFont) return DrawGlyphRun(count, glyphs, chars);
+  if (PropIs(m_out, kPropFontMode, 2, 1) && !deviceFont) return DrawGlyphRun(count, glyphs, chars);
   // The resident font whose widths decide which characters it prints.
   const FontEntry* widths = deviceFont ? DeviceEntry(m_font->iFace) : nullptr;
   bool substituted = deviceFont && widths != nullptr;
-  if (!deviceFont && !PropIs(m_out, 17, 2, DMTT_BITMAP)) {
+  if (!deviceFont && !PropIs(m_out, kPropTrueTypeOption, 2, DMTT_BITMAP)) {
     uint16_t word = 0xFFFF;
     if (!FindSubstitute(&word, true)) return 0;
     for (DWORD i = 0; word != 0xFFFF && m_fonts.table != nullptr && i < m_fonts.table->count; ++i)
@@ -316,8 +323,8 @@ int TextDrawer::DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const IFIMET
 int TextDrawer::FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** entry) {
   *word = 0xFFFF;
   if (m_fonts.subTable == nullptr || !IsTrueType(m_font) || m_fonts.table == nullptr) return 1;
-  if (!PropIs(m_out, 17, 2, DMTT_SUBDEV)) return 1;
-  const uint32_t mode = Prop(m_out, 292, 2);
+  if (!PropIs(m_out, kPropTrueTypeOption, 2, DMTT_SUBDEV)) return 1;
+  const uint32_t mode = Prop(m_out, kPropFontMode, 2);
   if (mode != 0 && mode != 2) return 1;
   FontSubQuery query{IfiName(m_ifi, m_ifi != nullptr ? m_ifi->dpwszFaceName : 0), m_ifi, m_font->flFontType};
   DWORD index = 0;
@@ -349,8 +356,8 @@ int TextDrawer::DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const char32_t* cha
   if (storeInPrinter || !IsDevice(m_font)) {
     uint16_t word = 0xFFFF;
     const FontEntry* entry = nullptr;
-    if (!storeInPrinter && (m_string->flAccel & SO_GLYPHINDEX_TEXT) == 0 && !PropIs(m_out, 17, 2, DMTT_BITMAP) &&
-        !FindSubstitute(&word, false, &entry))
+    if (!storeInPrinter && (m_string->flAccel & SO_GLYPHINDEX_TEXT) == 0 &&
+        !PropIs(m_out, kPropTrueTypeOption, 2, DMTT_BITMAP) && !FindSubstitute(&word, false, &entry))
       return 0;
     if (word == 0xFFFF) return DrawGlyphRun(count, glyphs, chars);
     return WriteDeviceText(word, entry, count, glyphs, chars);
@@ -412,7 +419,8 @@ int TextDrawer::DrawGlyphRun(ULONG count, GLYPHPOS* glyphs, const char32_t* char
 
 int TextDrawer::DrawCachedGlyphs(ULONG count, GLYPHPOS* glyphs, const char32_t* chars) {
   uint8_t kind = kGlyphBitmap;
-  if (TxtUseOutlineGlyphs(m_out, m_font)) kind = Flag(m_out, 1307) && m_color == 0 ? kGlyphOutlineGray : kGlyphOutline;
+  if (TxtUseOutlineGlyphs(m_out, m_font))
+    kind = Flag(m_out, kPropOutlineGray) && m_color == 0 ? kGlyphOutlineGray : kGlyphOutline;
   const uint32_t fontKey = m_font->iUniq;
   for (ULONG i = 0; i < count; ++i) {
     const uint32_t glyphKey = chars[i];
@@ -561,7 +569,8 @@ int TextDrawer::WriteOutlineGlyph(uint8_t kind, HGLYPH glyph) {
 }
 
 int TextDrawer::IsGrayText(int outlineHeight) {
-  if (!Flag(m_out, 1307) || (m_mix & 0xFF) != R2_COPYPEN || (m_color != 0 && m_color != 0xFFFFFFFF)) return 0;
+  if (!Flag(m_out, kPropOutlineGray) || (m_mix & 0xFF) != R2_COPYPEN || (m_color != 0 && m_color != 0xFFFFFFFF))
+    return 0;
   if ((m_ifi != nullptr && (m_ifi->fsSelection & FM_SEL_BOLD) != 0) || (m_font->flFontType & FO_SIM_BOLD) != 0)
     return 0;
   const int points = TxtGetPointSize(m_out, m_font);
@@ -594,7 +603,7 @@ int TxtGetBaselineKind(const STROBJ* string, ULONG count, const GLYPHPOS* positi
 
 int TxtIsPageScaled(OutputEngine& out) {
   const float* m = PageMatrix(out);
-  const double xr = Resolution(out, 20), yr = Resolution(out, 21);
+  const double xr = Resolution(out, kPropResolutionX), yr = Resolution(out, kPropResolutionY);
   const double rx = std::fabs(m[0] * xr + m[2] * yr), ry = std::fabs(m[1] * xr + m[3] * yr);
   auto unscaled = [](double v) {
     const auto scaled = static_cast<int64_t>(v * 10000);
@@ -614,19 +623,19 @@ int TxtGetPointSize(OutputEngine& out, FONTOBJ* font) {
 }
 
 int TxtIsSmallForBitmap(OutputEngine& out, FONTOBJ* font) {
-  const int xr = Resolution(out, 20), yr = Resolution(out, 21);
+  const int xr = Resolution(out, kPropResolutionX), yr = Resolution(out, kPropResolutionY);
   const int pointLimit = yr <= 600 ? 40 : 24000 / yr;
   const int widthLimit = yr <= 600 ? xr * 5 / 9 : 333;
   return TxtGetPointSize(out, font) <= pointLimit && font->cxMax <= static_cast<ULONG>(widthLimit) ? 1 : 0;
 }
 
 int TxtUseOutlineGlyphs(OutputEngine& out, FONTOBJ* font) {
-  if (Flag(out, 1335)) return 0;
+  if (Flag(out, kPropNoOutlineGlyphs)) return 0;
   if ((font->flFontType & FO_TYPE_RASTER) != 0 && !IsTrueType(font)) return 0;
   if (TxtIsPageScaled(out) || (font->flFontType & FO_SIM_BOLD) != 0) return 1;
   int points = 0;
-  if (!GlyphGetPointSize(font, Resolution(out, 21), &points)) return 0;
-  const uint32_t limit = Prop(out, 346, 1);
+  if (!GlyphGetPointSize(font, Resolution(out, kPropResolutionY), &points)) return 0;
+  const uint32_t limit = Prop(out, kPropOutlinePointSize, 1);
   return limit != kPropMissing && points > static_cast<int>(limit) ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/common/LittleEndian.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/Log.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/constraint/CstHandler.h"
@@ -20,7 +21,6 @@
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModel_GpdPpd.h"
 #include "pf/model/FinishingDecisions.h"
-#include "pf/model/LoadEvent.h"
 #include "render/plugin/ModuleState.h"
 
 namespace Otrender {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "pf/common/CoreKind.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/Log.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DevmodeHandler.h"
-#include "pf/model/LoadEvent.h"
 #include "render/plugin/Hooks.h"
 #include "render/plugin/ModuleState.h"
 

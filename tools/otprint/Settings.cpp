@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <winspool.h>
+#include "pf/common/LoadEvent.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/CheckStringCode.h"
@@ -20,7 +21,6 @@
 #include "pf/manager/FeatureStore.h"
 #include "pf/model/CstActionCode.h"
 #include "pf/model/FeatureClasses.h"
-#include "pf/model/LoadEvent.h"
 #include "pf/model/ModelQueries.h"
 #include "tools/common/ErrorText.h"
 #include "ui/tabs/AddressDialogs.h"
@@ -514,19 +514,37 @@ bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& 
   return SettleOutputs(changes, error);
 }
 
+namespace {
+
+DWORD CoreKindOf(HANDLE printer) { return Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(printer)); }
+
+// The line that tells why a save did not happen; true when it did. (The
+// output bin's messages went to the message boxes already.)
+bool ExplainSaveResult(Otpf::SaveResult result, std::string& error) {
+  switch (result) {
+    case Otpf::SaveResult::Saved:
+      return true;
+    case Otpf::SaveResult::OutputBinConflict:
+      error = "the finishing chosen needs an output tray that cannot be settled";
+      return false;
+    case Otpf::SaveResult::OutputBinNotSet:
+      error = "the output tray the finishing needs cannot be set";
+      return false;
+    case Otpf::SaveResult::NotStored:
+      break;
+  }
+  error = "the settings cannot be stored";
+  return false;
+}
+
+}  // namespace
+
 bool CSettingsSession::SettleOutputs(std::vector<SettingChange>& changes, std::string& error) {
   changes.clear();
   const std::vector<Assignment> before = CurrentOptions();
   // The sheet's own step, so that the bin, the words that follow it and the
   // public fields (the form the paper size names) come out as on OK.
-  Otpf::CFinalSolutionsInfo bins;
-  Otpf::FindRequiredOutputBins(m_facade, bins);
-  if (FAILED(Otpf::SettleBeforeSave(m_facade, nullptr, Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)),
-                                    bins))) {
-    error = bins.GetList().size() > 1 ? "the finishing chosen needs an output tray that cannot be settled"
-                                      : "the output tray the finishing needs cannot be set";
-    return false;
-  }
+  if (!ExplainSaveResult(Otpf::SettleBeforeSave(m_facade, nullptr, CoreKindOf(m_printer)), error)) return false;
   const std::vector<Assignment> after = CurrentOptions();
   for (size_t i = 0; i < before.size() && i < after.size(); ++i)
     if (before[i].first == after[i].first && before[i].second != after[i].second)
@@ -536,33 +554,26 @@ bool CSettingsSession::SettleOutputs(std::vector<SettingChange>& changes, std::s
 }
 
 bool CSettingsSession::Save(bool printerProperties, std::string& error) {
-  // As the printing-preferences sheet does on OK: the user's own values of
-  // the stores outside the devmode are read back only from a devmode that
-  // says the user has preferences of their own. (A description without the
-  // switch never reads them back either way.)
-  if (m_scope == SettingsScope::User) Manager().SetOptionString("PrinterPreference", "True");
-  // Values given whole (a ticket's devmode, an application's) are stored as
-  // given: only a person's choices are asked for the job type's input, the
-  // rest settles as on OK.
-  if (!m_settled) {
-    std::vector<SettingChange> changes;
-    if (!SettleOutputs(changes, error)) return false;
-  }
-  // The stores first: the save holds the secrets aside and takes them out
-  // of the devmode, which the spooler hands to any application.
-  HRESULT saved = S_OK;
-  if (m_scope == SettingsScope::User) {
-    saved = m_facade.SavePreservedValues(m_printer, Otpf::kLoadPrintingPreferences);
-  } else {
-    saved = m_facade.SavePreservedValues(m_printer, Otpf::kLoadPrintingDefaults);
-    if (SUCCEEDED(saved) && printerProperties)
-      saved = m_facade.SavePreservedValues(m_printer, Otpf::kLoadPrinterProperties);
-  }
-  if (FAILED(saved)) {
-    error = "the settings cannot be stored";
-    return false;
-  }
-  return WriteDevmode(error);
+  // As the sheet's OK: a user's save stands for the printing preferences,
+  // the printer's for its printing defaults, and for its properties too
+  // when one of them changed. Values given whole (a ticket's devmode, an
+  // application's) are stored as given: only a person's choices are asked
+  // for the job type's input, the rest settles as on OK, unless Settle did
+  // since the last choice.
+  Otpf::SaveOnOkRequest request;
+  request.printer = m_printer;
+  request.coreKind = CoreKindOf(m_printer);
+  request.settled = m_settled;
+  if (m_scope == SettingsScope::User)
+    request.events = {Otpf::kLoadPrintingPreferences};
+  else if (printerProperties)
+    request.events = {Otpf::kLoadPrintingDefaults, Otpf::kLoadPrinterProperties};
+  else
+    request.events = {Otpf::kLoadPrintingDefaults};
+  const Otpf::SaveResult result = Otpf::SaveOnOk(m_facade, request);
+  // Settled now, whether or not the stores took it.
+  if (result == Otpf::SaveResult::Saved || result == Otpf::SaveResult::NotStored) m_settled = true;
+  return ExplainSaveResult(result, error) && WriteDevmode(error);
 }
 
 namespace {

@@ -13,7 +13,8 @@
 
 namespace Otui {
 
-// Attach and detach of the module (DllMain's work).
+// Attach and detach of the module: its handle and the framework's state.
+// DllMain adds the print-time services, which live above this stage.
 void AttachModule(HMODULE module);
 void DetachModule();
 HMODULE ModuleHandle();

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "pf/common/LoadEvent.h"
+
 namespace Otpf {
 class CSPConstraintMgr;
 class CSpecialPagesStore;
@@ -19,7 +21,9 @@ namespace Otui {
 
 inline constexpr int kSheetKindDocument = 1;
 inline constexpr int kSheetKindDevice = 2;
-inline constexpr int kUIModeNotComputed = 10;
+// The UI mode is the load event of the sheet (ComputeUIMode); none until
+// computed.
+inline constexpr int kUIModeNotComputed = Otpf::kLoadNone;
 
 class CSystemUIInfo {
  public:
@@ -48,15 +52,17 @@ class CSystemUIInfo {
   // The sheet's answer to the last confirmation (SetResult): a page that
   // applied stays open when the sheet could not take its settings.
   LONG lastResult = 0;
-  // The watermarks the sheet's dialogs work on; made on first use.
-  std::unique_ptr<Otpf::CWaterMarkList> waterMarks;
-  // The options the sheet's constraints restrict for its special pages;
-  // made on first use.
-  std::unique_ptr<Otpf::CSPConstraintMgr> spConstraints;
+  // What the stages above keep per sheet, each made on first use by the
+  // stage that defines it. Shared pointers, as that stage gives each its
+  // deleter: the context lets them go without knowing their classes.
+  // The watermarks the sheet's dialogs work on.
+  std::shared_ptr<Otpf::CWaterMarkList> waterMarks;
+  // The options the sheet's constraints restrict for its special pages.
+  std::shared_ptr<Otpf::CSPConstraintMgr> spConstraints;
   // The sheet's special-pages lists (the job's and the saved-settings
-  // view's); made on first use, after the constraint manager they use, and
-  // gone before it.
-  std::unique_ptr<Otpf::CSpecialPagesStore> spStore;
+  // view's); made after the constraint manager they use, and gone before
+  // it.
+  std::shared_ptr<Otpf::CSpecialPagesStore> spStore;
 };
 
 // Print-time user interface: no block, so UI mode 4.

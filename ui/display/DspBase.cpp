@@ -6,6 +6,7 @@
 #include <winnls.h>
 #include <winspool.h>
 #include "pal/base/utf.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
@@ -18,7 +19,6 @@
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
-#include "pf/model/LoadEvent.h"
 #include "pf/model/PaperInfo.h"
 #include "pf/model/PreConfigQueries.h"
 #include "ui/display/DisplayServices.h"
@@ -102,7 +102,7 @@ void CDspBase::Open(bool once, HWND window) {
 
   m_dataMgr->LoadPreservedValues(printer, static_cast<DWORD>(mode), true, 0);
   IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
-  if (manager != nullptr && manager->GetSwbInfo() != nullptr) manager->GetSwbInfo()->Load(printer, mode);
+  if (manager != nullptr && manager->GetSwbInfo() != nullptr) manager->GetSwbInfo()->Load(printer, static_cast<DWORD>(mode));
 
   if (IsBidiCommunicationEnabled(*m_dataMgr) && services.createConfigurationQuery) {
     // Only brings the device's answers into the model; its result is not used.

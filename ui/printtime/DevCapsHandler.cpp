@@ -5,11 +5,11 @@
 #include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/DeviceCapability.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otui {
 

@@ -14,6 +14,7 @@
 #include <wingdi.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/LittleEndian.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DdmEscapeInterface.h"
@@ -24,7 +25,6 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/LoadEvent.h"
 
 namespace Otui {
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include <objbase.h>
+#include "pf/common/LoadEvent.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/Scramble.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/ddm/JobOwnerModule.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/LoadEvent.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/DspDlg.h"
 #include "ui/display/UICommand.h"

@@ -5,6 +5,7 @@
 #include <list>
 #include <vector>
 
+#include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
@@ -13,7 +14,6 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/LoadEvent.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/FavoriteFeatures.h"

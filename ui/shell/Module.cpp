@@ -4,6 +4,7 @@
 
 #include <prcomoem.h>
 #include "ui/common/ModuleState.h"
+#include "ui/printtime/PrintTimeFactories.h"
 #include "ui/shell/OemUI.h"
 #include "ui/shell/PTProvider.h"
 
@@ -14,9 +15,11 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     case DLL_PROCESS_ATTACH:
       OutputDebugStringW(W("UI Process attach.\n"));
       AttachModule(module);
+      RegisterPrintTimeServices();
       break;
     case DLL_PROCESS_DETACH:
       OutputDebugStringW(W("UI Process detach.\n"));
+      UnregisterPrintTimeServices();
       DetachModule();
       break;
     default:

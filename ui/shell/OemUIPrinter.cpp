@@ -10,6 +10,7 @@
 #include <winspool.h>
 #include "pal/printcore/printcore.h"
 #include "pf/common/DeviceCapability.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/description/DXDSingleton.h"
@@ -18,7 +19,6 @@
 #include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/layout/ResourceHandler.h"
-#include "pf/model/LoadEvent.h"
 #include "ui/shell/CallTrace.h"
 #include "ui/common/ModuleState.h"
 #include "ui/shell/OemUI.h"

@@ -12,6 +12,7 @@
 
 #include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/PrinterData.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/DevmodeHandler.h"
@@ -56,7 +57,7 @@ class UiPrinterEventTest : public ottest::OemUIPrinterTest {
     CUiDeviceModel model;
     BYTE* privatePart = FindOemPrivateDevmode(full, devmode.size(), GetPrinterCoreKind(printer));
     if (model.Open(printer, full, full, privatePart) != S_OK) return "<no manager>";
-    model.Manager()->LoadPreservedValues(printer, 0, false, 0);
+    model.Manager()->LoadPreservedValues(printer, kLoadPrinterProperties, false, 0);
     std::string option;
     if (FAILED(model.Manager()->GetOptionString(feature, option))) return "<none>";
     return option;

@@ -4,13 +4,13 @@
 
 #include <objbase.h>
 #include "pal/base/utf.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/devmode/DocPropFile.h"
 #include "pf/devmode/SettleOnSave.h"
-#include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/display/DspCreator.h"
 
@@ -94,20 +94,21 @@ void CPropSheet::RefreshCapabilities(int mode) {
   if (manager == nullptr) return;
   std::unique_ptr<Otpf::CDevCaps_Handler> handler;
   DWORD target = 0;
-  if (mode == 0 && m_context.permission) {
+  if (mode == Otpf::kLoadPrinterProperties && m_context.permission) {
     if (services.isDevCapsRefreshNeeded && services.isDevCapsRefreshNeeded(m_context.printer, *manager) &&
         services.createDevCapsHandlerForDevice) {
       handler = services.createDevCapsHandlerForDevice(*manager, m_postScript, m_context.printer);
       target = Otpf::CDevCaps_Handler::kTargetPrinterData;
     }
-  } else if (mode == 1 || mode == 2) {
+  } else if (mode == Otpf::kLoadPrintingDefaults || mode == Otpf::kLoadPrintingPreferences) {
     // The printing defaults write the printer's answers without a new stamp:
     // the users' copies stay valid, as only a change of the device makes
     // them stale. A user's preferences stamp only that user's own copy.
-    const bool stamping = mode == 2;
+    const bool stamping = mode == Otpf::kLoadPrintingPreferences;
     if (services.createDevCapsHandler)
       handler = services.createDevCapsHandler(*manager, m_postScript, m_context.printer, stamping);
-    target = mode == 1 ? Otpf::CDevCaps_Handler::kTargetPrinterData : Otpf::CDevCaps_Handler::kTargetUser;
+    target = mode == Otpf::kLoadPrintingDefaults ? Otpf::CDevCaps_Handler::kTargetPrinterData
+                                                 : Otpf::CDevCaps_Handler::kTargetUser;
   }
   if (!handler) return;
   static constexpr WORD kIndexes[] = {DC_PAPERS, DC_BINS, DC_MAXEXTENT, DC_COLLATE, DC_DUPLEX, DC_STAPLE};
@@ -123,24 +124,22 @@ LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   // Settings are never saved for "not yet computed": a sheet confirmed
   // before any page opened computes its mode now.
   const int mode = m_context.GetUIMode(m_context.window);
-  if (mode == 3) SettleHandOffFile();
-  if (mode == 2) m_dataMgr->SetOptionString("PrinterPreference", "True");
+  if (mode == Otpf::kLoadDocumentProperties) SettleHandOffFile();
 
-  // The same step as the command line's save: the bin the finishing needs,
-  // with what follows it, and the public devmode.
+  // The same sequence as the command line's save; a sheet's save stands for
+  // its own event.
   Otpf::CFinalSolutionsInfo solutions;
   FindOutputBinSolutions(solutions);
-  if (FAILED(Otpf::SettleBeforeSave(*m_dataMgr, m_context.window, m_postScript ? 1 : 0, solutions))) return E_FAIL;
-
-  Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
+  Otpf::SaveOnOkRequest request;
+  request.printer = m_context.printer;
+  request.owner = m_context.window;
+  request.coreKind = m_postScript ? 1 : 0;
+  request.events = {static_cast<DWORD>(mode)};
+  request.outputBins = &solutions;
+  const Otpf::SaveResult result = Otpf::SaveOnOk(*m_dataMgr, request);
   // A save that fails keeps the sheet open: "saved" must mean saved.
-  bool saved = SUCCEEDED(m_dataMgr->SavePreservedValues(m_context.printer, static_cast<DWORD>(mode)));
-  if (saved && manager != nullptr && manager->GetSwbInfo() != nullptr)
-    saved = manager->GetSwbInfo()->Save(m_context.printer, mode);
-  if (!saved) {
-    ShowNotSaved();
-    return E_FAIL;
-  }
+  if (result == Otpf::SaveResult::NotStored) ShowNotSaved();
+  if (result != Otpf::SaveResult::Saved) return E_FAIL;
   RefreshCapabilities(mode);
   return 0;
 }

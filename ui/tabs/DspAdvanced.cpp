@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 #include "pf/common/DocMon.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/ddm/SwbHandler.h"
 #include "ui/display/Menu.h"
@@ -23,8 +24,6 @@ constexpr DWORD kAdvStateHidden = 10;
 constexpr LONG kAdvIconDocumentOption = 64066;
 // The unit text behind the number of copies.
 constexpr UINT kAdvCopiesUnitString = 8235;
-// UI mode of an application's own document properties.
-constexpr int kAdvUIModeApplication = 3;
 
 // Push buttons whose caption is the text of "ActSetup".
 constexpr const char* kAdvSetupButtons[] = {"OpenMargins",         "OpenMarginShift",         "OpenSealwrightSettings",
@@ -344,7 +343,7 @@ void CDspAdvanced::ApplyPaperSourceRule(HWND page) {
   if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", language)) && language == "PS") return;
   if (m_info == nullptr) return;
   m_info->window = page;
-  if (m_info->GetUIMode(page) != kAdvUIModeApplication) return;
+  if (m_info->GetUIMode(page) != Otpf::kLoadDocumentProperties) return;
   std::string source;
   std::string method;
   if (FAILED(m_dataMgr->GetOptionString("DefaultSource", source)) || source != "FormSource") return;

@@ -11,6 +11,7 @@
 #include <htmlhelp.h>
 #include <prsht.h>
 #include "pal/base/utf.h"
+#include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/TextHelpers.h"
@@ -22,7 +23,6 @@
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
-#include "pf/model/LoadEvent.h"
 #include "ui/display/Menu.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"

@@ -601,9 +601,9 @@ int ClrCheckIccProfile(OutputEngine& engine) {
     const uint32_t v = engine.PropNumber(id, 4);
     return v != 0 && v != kUnreadable;
   };
-  if (!isSet(1304)) return 0;
-  const bool first = isSet(1305) && isSet(1303);
-  const WCHAR* path = engine.PropGetString(first ? 1832 : 1833);
+  if (!isSet(kPropIccProfile2On)) return 0;
+  const bool first = isSet(kPropIccProfile2IsProfile1) && isSet(kPropIccProfile1On);
+  const WCHAR* path = engine.PropGetString(first ? kPropIccProfile1Path : kPropIccProfile2Path);
   std::string ansi;
   if (!ClrProfilePathAnsi(path, ansi)) return 0;
   switch (IccCheckProfile(ansi.c_str())) {

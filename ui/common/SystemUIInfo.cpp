@@ -6,9 +6,6 @@
 #include <winspool.h>
 #include "pf/common/DriverInfo.h"
 #include "pf/common/ProcessEnvironment.h"
-#include "ui/display/WaterMarkList.h"
-#include "ui/specialpages/SPConstraintMgr.h"
-#include "ui/specialpages/SPStore.h"
 
 namespace Otui {
 

@@ -2,7 +2,6 @@
 
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/ProcessState.h"
-#include "ui/printtime/PrintTimeFactories.h"
 
 namespace Otui {
 namespace {
@@ -25,14 +24,12 @@ Otpf::CProcessWide<DevModeState> g_devMode;
 }  // namespace
 
 void AttachModule(HMODULE module) {
-  g_module = module;
   // The host's locale stays as the host set it: conversions go through the
   // stand-in's code pages, never the run-time library's.
-  RegisterPrintTimeServices();
+  g_module = module;
 }
 
 void DetachModule() {
-  UnregisterPrintTimeServices();
   // The framework's process-wide state is this module's: it goes with it.
   Otpf::ReleaseProcessState();
   g_module = nullptr;
