@@ -266,6 +266,25 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/OtTestSuites.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# ot_check_stage_links(<library>...)
+# A stage's library links only the stages below it. A static library keeps
+# its undefined references until a program links it, and a program that also
+# takes a higher stage would bind a call from the stage into that higher one
+# quietly. So each library is linked whole (every object, not only those a
+# program asks for) with nothing but what it links itself, into a program of
+# its own (<library>_links, never run): a call upwards fails that link.
+function(ot_check_stage_links)
+  if(OT_FUZZ)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/ot_stage_links.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+  foreach(library ${ARGN})
+    add_executable(${library}_links ${source})
+    target_link_libraries(${library}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+  endforeach()
+endfunction()
+
 # ot_add_fuzzers(LIBS <libraries>... [DIRS <folder>...])
 # Each <name>_fuzz.cpp of the folders becomes the libFuzzer program
 # fuzz_<name>; its seed corpus lives in testdata/fuzz/<name>/.

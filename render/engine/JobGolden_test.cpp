@@ -123,7 +123,7 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
   ReaderEngine engine;
   engine.UsePlainJobProperties();
   engine.properties[270] = 1;  // monochrome unless the case says otherwise
-  engine.deviceData = {"C:\\drivers\\OTDEV.DDD", 0x00010203, 0x00000004};
+  engine.device.deviceData = {"C:\\drivers\\OTDEV.DDD", 0x00010203, 0x00000004};
   engine.stream = OutCreateStream(engine);
   OutOpenFile(engine.stream.get(), kJobCapture);
   bool opened = false;
@@ -139,7 +139,7 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
     // Everything before the first page configures the job; the output is
     // opened as the first page or the header comes.
     if (!opened && (verb == "page" || verb == "header" || verb.rfind("trace", 0) == 0)) {
-      engine.defaultScreen = SeqGetDefaultScreen(&engine);
+      engine.device.defaultScreen = SeqGetDefaultScreen(&engine);
       EXPECT_EQ(engine.JobOpenOutput(), 0);
       opened = true;
     }
@@ -170,19 +170,19 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
       engine.osVersionKnown = false;
     } else if (verb == "device-data") {
       words >> a >> b >> c;
-      engine.deviceData = {a, JobNumber(b), JobNumber(c)};
+      engine.device.deviceData = {a, JobNumber(b), JobNumber(c)};
     } else if (verb == "tray") {
       words >> a >> b;
       SeqTrayRecord record;
       record.isTray = true;
       record.media = static_cast<uint8_t>(JobNumber(b));
-      engine.trays[static_cast<uint16_t>(JobNumber(a))] = record;
+      engine.device.trays[static_cast<uint16_t>(JobNumber(a))] = record;
     } else if (verb == "two-sided-paper") {
-      engine.havePaperRecord = true;
-      engine.paperRecord.duplex = 1;
+      engine.device.havePaperRecord = true;
+      engine.device.paperRecord.duplex = 1;
     } else if (verb == "one-sided") {
       words >> a;
-      engine.oneSidedTrays.insert(static_cast<uint16_t>(JobNumber(a)));
+      engine.device.oneSidedTrays.insert(static_cast<uint16_t>(JobNumber(a)));
     } else if (verb == "page") {
       words >> a;
       if (a == "draw") {
@@ -230,7 +230,7 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
     }
   }
   if (!opened) {
-    engine.defaultScreen = SeqGetDefaultScreen(&engine);
+    engine.device.defaultScreen = SeqGetDefaultScreen(&engine);
     EXPECT_EQ(engine.JobOpenOutput(), 0);
   }
   EXPECT_EQ(engine.JobEndDoc(), 0);

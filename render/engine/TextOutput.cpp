@@ -30,18 +30,18 @@ constexpr uint32_t kShortAddressLimit = 0x3FFFC0;
 constexpr BYTE kShadeLight[8] = {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF};
 constexpr BYTE kShadeDark[8] = {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF};
 
-uint32_t Prop(OutputEngine& out, uint16_t id, uint32_t size) { return out.PropNumber(id, size); }
-bool PropIs(OutputEngine& out, uint16_t id, uint32_t size, uint32_t value) { return Prop(out, id, size) == value; }
-bool Flag(OutputEngine& out, uint16_t id) {
+uint32_t Prop(EngineProperties& out, uint16_t id, uint32_t size) { return out.PropNumber(id, size); }
+bool PropIs(EngineProperties& out, uint16_t id, uint32_t size, uint32_t value) { return Prop(out, id, size) == value; }
+bool Flag(EngineProperties& out, uint16_t id) {
   const uint32_t v = Prop(out, id, 1);
   return v != kPropMissing && v != 0;
 }
-int Resolution(OutputEngine& out, uint16_t id) {
+int Resolution(EngineProperties& out, uint16_t id) {
   const uint32_t v = Prop(out, id, 2);
   return v == kPropMissing || static_cast<int16_t>(v) <= 0 ? 600 : static_cast<int16_t>(v);
 }
 
-const float* PageMatrix(OutputEngine& out) {
+const float* PageMatrix(JobRecords& out) {
   static constexpr float kNoScale[6] = {72.0f / 600, 0, 0, 72.0f / 600, 0, 0};
   RzlWriter* writer = out.Writer();
   if (writer == nullptr || writer->state == nullptr) return kNoScale;
@@ -612,7 +612,7 @@ int TxtIsPageScaled(OutputEngine& out) {
   return unscaled(rx) && unscaled(ry) ? 0 : 1;
 }
 
-int TxtGetPointSize(OutputEngine& out, FONTOBJ* font) {
+int TxtGetPointSize(JobRecords& out, FONTOBJ* font) {
   IFIMETRICS* ifi = FONTOBJ_pifi(font);
   POINTL in{0, ifi != nullptr ? ifi->fwdUnitsPerEm : 0}, em{};
   if (ifi == nullptr || !XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(font), XF_LTOFX, 1, &in, &em)) return 0;

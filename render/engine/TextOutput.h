@@ -43,7 +43,7 @@ int TxtDrawText(OutputEngine& out, const TextFonts& fonts, STROBJ* string, FONTO
 int TxtUseOutlineGlyphs(OutputEngine& out, FONTOBJ* font);
 int TxtIsSmallForBitmap(OutputEngine& out, FONTOBJ* font);
 int TxtIsPageScaled(OutputEngine& out);
-int TxtGetPointSize(OutputEngine& out, FONTOBJ* font);
+int TxtGetPointSize(JobRecords& out, FONTOBJ* font);
 // 0 none, 1 horizontal, 2 vertical.
 int TxtGetBaselineKind(const STROBJ* string, ULONG count, const GLYPHPOS* positions);
 int TxtIsRedText(uint32_t color, const STROBJ* string);

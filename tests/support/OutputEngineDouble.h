@@ -2,7 +2,8 @@
 // A stand-in for the engine context as page output sees it: properties from a
 // map, the spooler helpers over the stand-in's spooler as the render engine
 // foundation does them, a fixed registry base key, and a printer of its own
-// with a RAW job running (the device context's job).
+// with a RAW job running (the device context's job). The printer's device
+// records are DeviceRecordsDouble's (`device`).
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +29,7 @@
 #include "render/output/store/PageStore.h"
 #include "render/output/store/StoredPages.h"
 #include "render/output/vector/PathOutput.h"
+#include "tests/support/DeviceRecordsDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PageReplayDouble.h"
 #include <windows.h>
@@ -154,7 +155,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   void ClearPageStoreState() override { ++pageStoreClears; }
   Otrender::ColorCensus& Census() override { return census; }
   uint32_t JobPdlVersion() override { return pdlVersion; }
-  uint16_t DefaultScreen() override { return defaultScreen; }
 
   Otrender::JobSettings& Settings() override { return settings; }
   Otrender::PageLayout& Layout() override { return layout; }
@@ -444,55 +444,30 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     version = osVersion;
     return true;
   }
-  bool DeviceDataFile(Otrender::SeqDeviceDataFile& file) override {
-    if (deviceData.path.empty()) return false;
-    file = deviceData;
-    return true;
-  }
   LPCWSTR PortName() override { return port.c_str(); }
-  bool TrayRecord(uint16_t tray, Otrender::SeqTrayRecord& record) override {
-    const auto found = trays.find(tray);
-    if (found == trays.end()) return false;
-    record = found->second;
-    return true;
-  }
-  bool PaperRecord(Otrender::SeqPaperRecord& record) override {
-    if (!havePaperRecord) return false;
-    record = paperRecord;
-    return true;
-  }
-  bool CheckBypassPaperType(uint16_t tray) override { return oneSidedTrays.count(tray) == 0; }
-  bool QueryCapSupport(uint32_t bit) override { return capabilities.count(bit) != 0; }
+  // The device records come from their own double.
+  bool DeviceDataFile(Otrender::SeqDeviceDataFile& file) override { return device.DeviceDataFile(file); }
+  bool TrayRecord(uint16_t tray, Otrender::SeqTrayRecord& record) override { return device.TrayRecord(tray, record); }
+  bool PaperRecord(Otrender::SeqPaperRecord& record) override { return device.PaperRecord(record); }
+  bool CheckBypassPaperType(uint16_t tray) override { return device.CheckBypassPaperType(tray); }
+  bool QueryCapSupport(uint32_t bit) override { return device.QueryCapSupport(bit); }
   bool FeatureRange(const char* feature, int32_t& minimum, int32_t& maximum) override {
-    const auto found = featureRanges.find(feature);
-    if (found == featureRanges.end()) return false;
-    minimum = found->second.first;
-    maximum = found->second.second;
-    return true;
+    return device.FeatureRange(feature, minimum, maximum);
   }
-  bool SpecifiedMargins(int16_t margins[4]) override {
-    if (!haveSpecifiedMargins) return false;
-    std::copy(std::begin(specifiedMargins), std::end(specifiedMargins), margins);
-    return true;
-  }
-  bool LogicalForm(Otrender::SeqForm& form) override {
-    form = logicalForm;
-    return true;
-  }
-  bool PhysicalPaper(Otrender::SeqForm& form) override {
-    form = physicalPaper;
-    return true;
-  }  Otrender::CompressorSlots& Compressors() override { return compressors; }
-  bool CompressorModulePath(WString& path) override {
-    path = compressorPath;
-    return !compressorPath.empty();
-  }
-
+  bool SpecifiedMargins(int16_t margins[4]) override { return device.SpecifiedMargins(margins); }
+  bool LogicalForm(Otrender::SeqForm& form) override { return device.LogicalForm(form); }
+  bool PhysicalPaper(Otrender::SeqForm& form) override { return device.PhysicalPaper(form); }
+  uint16_t DefaultScreen() override { return device.DefaultScreen(); }
+  bool CompressorModulePath(WString& path) override { return device.CompressorModulePath(path); }
+  bool ColorModulePath(int kind, WString& path) override { return device.ColorModulePath(kind, path); }
+  Otrender::CompressorSlots& Compressors() override { return compressors; }
 
   std::map<uint16_t, uint32_t> properties;
   std::vector<DWORD> spoolWrites;  // the size of every SpoolWrite
   std::map<uint16_t, WString> strings;
   std::unique_ptr<Otrender::OutStream> stream;
+  // The printer's trays, papers, forms, capabilities and modules.
+  DeviceRecordsDouble device;
   HANDLE printer = nullptr;
   DWORD jobId = 0;
   DWORD sideJobId = 0;
@@ -500,7 +475,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   int pageStoreClears = 0;
   Otrender::ColorCensus census;
   uint32_t pdlVersion = 0x01020018;
-  uint16_t defaultScreen = 0;
 
   // Sequencing.
   struct PageBegin {
@@ -530,26 +504,8 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   bool failPhysicalEnd = false;
   bool osVersionKnown = true;
   Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};
-  Otrender::SeqDeviceDataFile deviceData;
   WString port = W("LPT1:");
   WString document = W("page output");
-  // Stand-ins for the device data that the engine's own page output
-  // (EngineOutput) reads from the model's ".ddd": the tray table (item
-  // 0x8002, a record per tray number) and the paper entry the sheet's
-  // paper keeps (code, sizes, two-sided byte and sizes). Only the unit
-  // tests of page output set them; a job through the product reads the
-  // sample models' device data (tests/render/UserChoicesJob_test.cpp).
-  std::map<uint16_t, Otrender::SeqTrayRecord> trays;
-  bool havePaperRecord = false;
-  bool haveSpecifiedMargins = false;
-  int16_t specifiedMargins[4] = {};  // left, right, top, bottom
-  Otrender::SeqPaperRecord paperRecord;
-  std::set<uint16_t> oneSidedTrays;  // trays whose paper cannot be printed on both sides
-  std::set<uint32_t> capabilities;
-  std::map<std::string, std::pair<int32_t, int32_t>> featureRanges;  // the description's ranges by feature
-  // A4 portrait, 1/6 inch margins, in 1/18432 inch.
-  Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
-  Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
 
   // Vector output: the clip cache, the failure flag and the stamp words as
   // fields; the deferred images' flush counted; colours kept as they are
@@ -603,9 +559,8 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   std::vector<Rotation> rotations;
   float pageExtents[2] = {4960, 7015};
 
-  // The raster path's compressor binding and the module the description names.
+  // The raster path's compressor binding.
   Otrender::CompressorSlots compressors;
-  WString compressorPath;
 
   // The raster path: its job state once a test opens it (OpenRaster), the
   // images deferred while `deferImages` is set, their batch conversion
@@ -648,16 +603,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   bool failBatchConversion = false;
   std::vector<PreparedImage> preparedImages;
   std::vector<BatchConversion> batchConversions;
-
-  // The colour engine's modules by kind (1 the engine, 4 its interface
-  // module), as Windows paths.
-  bool ColorModulePath(int kind, WString& path) override {
-    const auto found = colorModulePaths.find(kind);
-    if (found == colorModulePaths.end()) return false;
-    path = found->second;
-    return true;
-  }
-  std::map<int, WString> colorModulePaths;
 
  private:
   std::vector<HANDLE> m_open;

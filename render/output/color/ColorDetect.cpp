@@ -115,7 +115,7 @@ int RasCheckColorContent(int32_t* contentState, ColorCensus* census, OutputEngin
   return 0;
 }
 
-int RasCheckColorContentEx(int32_t* contentState, OutputEngine& engine, const BYTE* data, uint32_t width,
+int RasCheckColorContentEx(int32_t* contentState, JobRecords& engine, const BYTE* data, uint32_t width,
                            uint32_t height, const BYTE* palette, uint32_t paletteCount, uint8_t colorSpace,
                            uint32_t bitsPerPixel) {
   if (!contentState || !data) return -1;

@@ -45,7 +45,7 @@ int RasCheckColorContent(int32_t* contentState, ColorCensus* census, OutputEngin
                          uint8_t colorSpace, uint32_t bitsPerPixel);
 // The colour conversion's question: 1 colour (or already settled), 2 gray,
 // 3 near gray, -1 not testable.
-int RasCheckColorContentEx(int32_t* contentState, OutputEngine& engine, const BYTE* data, uint32_t width,
+int RasCheckColorContentEx(int32_t* contentState, JobRecords& engine, const BYTE* data, uint32_t width,
                            uint32_t height, const BYTE* palette, uint32_t paletteCount, uint8_t colorSpace,
                            uint32_t bitsPerPixel);
 

@@ -56,7 +56,7 @@ class ColorEngineBatch : public ottest::MachineRootTest {
     ClrRelease(&engine.setup);
     CopyEngineModules(m_root.Path(), "lib" + interfaceName + ".so");
     engine.properties = {{270, 2}, {1314, 0}, {273, 0}, {286, 0}, {1326, 0}, {1327, 0}, {291, 1}};
-    engine.colorModulePaths = {{4, W("C:\\zie\\") + WString(interfaceName.begin(), interfaceName.end()) + W(".dll")},
+    engine.device.colorModulePaths = {{4, W("C:\\zie\\") + WString(interfaceName.begin(), interfaceName.end()) + W(".dll")},
                                {1, W("C:\\zie\\") + engineName + W(".dll")}};
     ASSERT_EQ(ClrSetupJob(&engine.setup, engine, nullptr), 0);
     ASSERT_NE(engine.setup->engineModule, nullptr);
@@ -180,7 +180,7 @@ TEST_F(ColorEngineBatch, MissingEntryPointOrEngineLeavesNoHandleAndNoError) {
   Bind("otzieif", W("absent"));
   EXPECT_EQ(engine.setup->engine, 0u);
   EXPECT_EQ(Calls(1), "C:\\zie\\absent.dll");
-  engine.colorModulePaths.clear();
+  engine.device.colorModulePaths.clear();
   ClrRelease(&engine.setup);
   ASSERT_EQ(ClrSetupJob(&engine.setup, engine, nullptr), 0);
   EXPECT_EQ(engine.setup->engineModule, nullptr);

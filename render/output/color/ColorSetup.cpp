@@ -52,7 +52,7 @@ constexpr const char* kZieEntryPoints[7] = {"ZIE_LoadZIE32",         "ZIE_FreeZI
 constexpr int kZieModuleEngine = 1;     // "*RMZieDLL:"
 constexpr int kZieModuleInterface = 4;  // "*RMZieIFDLL:"
 
-bool Read16(OutputEngine& engine, uint16_t id, uint32_t& value) {
+bool Read16(EngineProperties& engine, uint16_t id, uint32_t& value) {
   value = engine.PropNumber(id, 2);
   return value != kUnreadable;
 }
@@ -61,10 +61,10 @@ int32_t Signed16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFF); }
 
 bool AnyNonZero(const int32_t v[3]) { return v[0] != 0 || v[1] != 0 || v[2] != 0; }
 
-bool PageIsMonochrome(OutputEngine& engine) { return engine.State().pageColorMode == 1; }
+bool PageIsMonochrome(JobRecords& engine) { return engine.State().pageColorMode == 1; }
 
 // Reads a triple of adjustments; false when any read fails.
-bool ReadAdjust(OutputEngine& engine, int which, int32_t out[3]) {
+bool ReadAdjust(EngineProperties& engine, int which, int32_t out[3]) {
   for (int i = 0; i < 3; ++i) {
     uint32_t v = 0;
     if (!Read16(engine, kAdjustProperties[which][i], v)) return false;
@@ -92,7 +92,7 @@ void UnbindEngine(ColorSetup& setup) {
   setup.colorConvert = nullptr;
 }
 
-void BindEngine(OutputEngine& engine, ColorSetup& setup) {
+void BindEngine(DeviceRecords& engine, ColorSetup& setup) {
   if (setup.engine) return;
   WString interfacePath;
   if (!engine.ColorModulePath(kZieModuleInterface, interfacePath) || interfacePath.empty()) return;
@@ -144,7 +144,7 @@ void ToInkBytes(BYTE* pixels, size_t count) {
 }
 
 // The steps of an image before the colour engine, in place.
-void ImageStepsBefore(OutputEngine& engine, const ColorSetup& setup, int32_t* content, uint16_t mask, BYTE* pixels,
+void ImageStepsBefore(JobRecords& engine, const ColorSetup& setup, int32_t* content, uint16_t mask, BYTE* pixels,
                       uint32_t width, uint32_t height) {
   const size_t count = size_t{width} * height;
   if ((mask & kImageDual) && setup.dual) {
@@ -270,7 +270,7 @@ int ClrReadSettings(ColorSetup& setup, OutputEngine& engine, ColorSettings& s) {
   return 0;
 }
 
-int ClrBuildSteps(OutputEngine& engine, uint16_t flags, ColorSetup& setup, const ColorSettings& s) {
+int ClrBuildSteps(DeviceRecords& engine, uint16_t flags, ColorSetup& setup, const ColorSettings& s) {
   int rc = 0;
   for (int kind = 0; kind < 3; ++kind) {
     if (!(flags & kMatrixFlags[kind])) continue;
@@ -386,7 +386,7 @@ int ClrPlanSteps(int32_t* contentState, OutputEngine& engine, ColorRequest& requ
   return 0;
 }
 
-int ClrRunSteps(OutputEngine& engine, const ColorRequest& request, const BYTE* source, BYTE* output,
+int ClrRunSteps(JobRecords& engine, const ColorRequest& request, const BYTE* source, BYTE* output,
                 uint32_t width, uint32_t height) {
   if (width > kMostSide || height > kMostSide) return kClrTooLarge;
   if (!source || !output || !request.stepMask) return -1;
@@ -424,7 +424,7 @@ int ClrRunSteps(OutputEngine& engine, const ColorRequest& request, const BYTE* s
   return 1;
 }
 
-int ClrClassifyImage(OutputEngine& engine, ImageBatchState* batch, uint32_t width, uint32_t height,
+int ClrClassifyImage(EngineProperties& engine, ImageBatchState* batch, uint32_t width, uint32_t height,
                      uint32_t bitsPerPixel, int ropKind, uint32_t rop) {
   if (!batch) return -1;
   const bool batchable = (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) && ropKind == kRopKindRop3 &&
@@ -498,7 +498,7 @@ int ClrPrepareImage(ColorSetup* setup, ImageBatchState* batch, OutputEngine& eng
   return rc;
 }
 
-int ClrConvertBand(OutputEngine& engine, ColorSetup* setup, int32_t* contentState, const BYTE* source,
+int ClrConvertBand(JobRecords& engine, ColorSetup* setup, int32_t* contentState, const BYTE* source,
                    BYTE* output, uint32_t width, uint32_t height, const BYTE* paletteIn, BYTE* paletteOut,
                    uint32_t paletteCount, uint8_t colorSpace, uint32_t bitsPerPixel, int grayFlag) {
   if (width > kMostSide || height > kMostSide) return kClrTooLarge;
@@ -533,7 +533,7 @@ int ClrConvertBand(OutputEngine& engine, ColorSetup* setup, int32_t* contentStat
   return 1;
 }
 
-int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEngine& engine, int32_t* contentState,
+int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, JobRecords& engine, int32_t* contentState,
                             int batch) {
   if (!setup || !list || !list->first) return 0;
   if (!batch) setup->imageMask &= static_cast<uint16_t>(~kImageEngineBatch);
@@ -596,7 +596,7 @@ int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEng
   return finish(rc);
 }
 
-int ClrCheckIccProfile(OutputEngine& engine) {
+int ClrCheckIccProfile(EngineProperties& engine) {
   auto isSet = [&](uint16_t id) {
     const uint32_t v = engine.PropNumber(id, 4);
     return v != 0 && v != kUnreadable;

@@ -17,6 +17,9 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineProperties;
+class JobRecords;
+class DeviceRecords;
 struct PendingImageList;
 struct ImageBatchState;
 
@@ -139,7 +142,7 @@ struct ColorRequest {
 
 int ClrSetupJob(ColorSetup** where, OutputEngine& engine, HMODULE resources);
 int ClrReadSettings(ColorSetup& setup, OutputEngine& engine, ColorSettings& settings);
-int ClrBuildSteps(OutputEngine& engine, uint16_t flags, ColorSetup& setup, const ColorSettings& settings);
+int ClrBuildSteps(DeviceRecords& engine, uint16_t flags, ColorSetup& setup, const ColorSettings& settings);
 int ClrRelease(ColorSetup** where);
 
 // Conversion kind 0 (object kind 1) or 1 (object kind 2, every drawing
@@ -148,20 +151,20 @@ int ClrConvertPixels(ColorSetup* setup, int32_t* contentState, OutputEngine& eng
                      BYTE* output, uint32_t width, uint32_t height, int kind, int trust);
 int ClrPlanSteps(int32_t* contentState, OutputEngine& engine, ColorRequest& request, const BYTE* pixels,
                  uint32_t width, uint32_t height, int trust);
-int ClrRunSteps(OutputEngine& engine, const ColorRequest& request, const BYTE* source, BYTE* output,
+int ClrRunSteps(JobRecords& engine, const ColorRequest& request, const BYTE* source, BYTE* output,
                 uint32_t width, uint32_t height);
 
 int ClrPrepareImage(ColorSetup* setup, ImageBatchState* batch, OutputEngine& engine, uint32_t width,
                     uint32_t height, uint32_t bitsPerPixel, int ropKind, uint32_t rop);
-int ClrClassifyImage(OutputEngine& engine, ImageBatchState* batch, uint32_t width, uint32_t height,
+int ClrClassifyImage(EngineProperties& engine, ImageBatchState* batch, uint32_t width, uint32_t height,
                      uint32_t bitsPerPixel, int ropKind, uint32_t rop);
 // Source and output may be the same buffer, as may the two palettes.
-int ClrConvertBand(OutputEngine& engine, ColorSetup* setup, int32_t* contentState, const BYTE* source,
+int ClrConvertBand(JobRecords& engine, ColorSetup* setup, int32_t* contentState, const BYTE* source,
                    BYTE* output, uint32_t width, uint32_t height, const BYTE* paletteIn, BYTE* paletteOut,
                    uint32_t paletteCount, uint8_t colorSpace, uint32_t bitsPerPixel, int grayFlag);
-int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEngine& engine,
+int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, JobRecords& engine,
                             int32_t* contentState, int batch);
-int ClrCheckIccProfile(OutputEngine& engine);
+int ClrCheckIccProfile(EngineProperties& engine);
 int ClrWarnIccUnusable(HMODULE resources, const ColorSettings& settings, int error);
 // Whether a warning format names no insert but the file name (%1).
 bool ClrWarnFormatUsable(const WCHAR* format);

@@ -337,7 +337,7 @@ BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, PO
   return result;
 }
 
-bool RasDefersImage(OutputEngine& engine, uint32_t sourceBits, bool masked, int ropKind, uint32_t rop) {
+bool RasDefersImage(EngineColorSteps& engine, uint32_t sourceBits, bool masked, int ropKind, uint32_t rop) {
   return sourceBits > 8 && !masked && ropKind == kRopKindRop3 && rop == kRopSourceCopy && engine.ClrImageBatch() == 1;
 }
 
@@ -360,7 +360,7 @@ struct BandSetup {
   int blackWhitePalette = 0;
 };
 
-bool FillBandHeader(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* mask, SIZEL size, const RECTL& target,
+bool FillBandHeader(JobRecords& engine, const SURFOBJ* source, const SURFOBJ* mask, SIZEL size, const RECTL& target,
                     XLATEOBJ* xlate, const float matrix[6], uint32_t outWidth, uint32_t outHeight,
                     uint8_t rasterMethod, BandSetup& setup) {
   RzlImageHeader& h = setup.header;
@@ -541,7 +541,7 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
   return 1;
 }
 
-int RasWriteMaskBands(OutputEngine& engine, const SURFOBJ* source, SIZEL size, POINTL sourcePoint,
+int RasWriteMaskBands(JobRecords& engine, const SURFOBJ* source, SIZEL size, POINTL sourcePoint,
                       const RECTL& target, XLATEOBJ* xlate, const float matrix[6], uint32_t rop3) {
   RzlWriter* writer = engine.Writer();
   if (!writer || !source || size.cx <= 0 || size.cy <= 0 || uint64_t(size.cx) > kBandMostExtent ||

@@ -99,13 +99,13 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
                   POINTL maskPoint, const RECTL& target, XLATEOBJ* xlate, const float matrix[6], CLIPOBJ* clip,
                   ReductionRecord* reduction);
 // The two-colour mask blit behind Cp; 1 or 0.
-int RasWriteMaskBands(OutputEngine& engine, const SURFOBJ* source, SIZEL size, POINTL sourcePoint,
+int RasWriteMaskBands(JobRecords& engine, const SURFOBJ* source, SIZEL size, POINTL sourcePoint,
                       const RECTL& target, XLATEOBJ* xlate, const float matrix[6], uint32_t rop3);
 
 // Whether an image waits for the page's batch conversion: only copies
 // (ROP3 0xCC) of 16, 24 and 32-bit sources without a mask do, while the
 // colour set-up converts in batches.
-bool RasDefersImage(OutputEngine& engine, uint32_t sourceBits, bool masked, int ropKind, uint32_t rop);
+bool RasDefersImage(EngineColorSteps& engine, uint32_t sourceBits, bool masked, int ropKind, uint32_t rop);
 
 // The header's position and matrix for a band turned a quarter: the band's
 // top left moves to the target's bottom left.

@@ -297,7 +297,7 @@ int RasIsBlackWhiteMask(const SURFOBJ* source, POINTL sourcePoint, XLATEOBJ* xla
 
 // Deferred images --------------------------------------------------------------------------------
 
-int RasInitJob(std::unique_ptr<WorkFile>& workFile, OutputEngine& engine, std::unique_ptr<PendingImageList>& list,
+int RasInitJob(std::unique_ptr<WorkFile>& workFile, EngineHost& engine, std::unique_ptr<PendingImageList>& list,
                uint16_t methodCode, HMODULE module) {
   workFile.reset();
   list.reset();
@@ -416,7 +416,7 @@ int RasFlushPendingImages(OutputEngine& engine, int batch) {
   return -1;
 }
 
-int RasWritePendingImages(OutputEngine& engine) {
+int RasWritePendingImages(JobRecords& engine) {
   RasterJob* job = engine.Raster();
   RzlWriter* writer = engine.Writer();
   if (!job || !job->pending) return 1;

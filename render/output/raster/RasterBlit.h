@@ -22,6 +22,8 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineHost;
+class JobRecords;
 
 // The clip of a deferred image, to be applied when it is written.
 struct PendingClip {
@@ -85,13 +87,13 @@ int RasIsBlackWhiteMask(const SURFOBJ* source, POINTL sourcePoint, XLATEOBJ* xla
 // 0, -1 (the work file could not be set up) or -2 (no memory); on failure
 // both are null. Method code 1 gives the own coder (8), 2 JPEG (4), any
 // other none (1).
-int RasInitJob(std::unique_ptr<WorkFile>& workFile, OutputEngine& engine, std::unique_ptr<PendingImageList>& list,
+int RasInitJob(std::unique_ptr<WorkFile>& workFile, EngineHost& engine, std::unique_ptr<PendingImageList>& list,
                uint16_t methodCode, HMODULE module);
 // 0 done, -1 failed; the list is empty either way. With batch 1 the colour
 // engine's batch goes on, with 0 it ends.
 int RasFlushPendingImages(OutputEngine& engine, int batch);
 // 1 all written, 0 failed.
-int RasWritePendingImages(OutputEngine& engine);
+int RasWritePendingImages(JobRecords& engine);
 // 0 queued (the node owns the data: the caller's handle and address are
 // cleared), -1 failed, -2 no memory for the node.
 int RasQueueImage(PendingImageList& list, const CLIPOBJ* clip, const RECTL& target, const RzlImageHeader& header,

@@ -370,7 +370,7 @@ TEST_F(RasterCompressTest, TheOutsideModuleCompressesOneBitBands) {
 }
 
 TEST_F(RasterCompressTest, TheJobBindsTheModuleByItsPdlVersion) {
-  m_engine.compressorPath = InstallFake();
+  m_engine.device.compressorPath = InstallFake();
   struct Case {
     uint32_t version;
     int32_t addIn;
@@ -392,10 +392,10 @@ TEST_F(RasterCompressTest, TheJobBindsTheModuleByItsPdlVersion) {
   // A module that is missing, lacks an entry point or makes no compressor
   // binds nothing, and the job goes on.
   m_engine.pdlVersion = 0x01020018;
-  m_engine.compressorPath = W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\NONE.DLL");
+  m_engine.device.compressorPath = W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\NONE.DLL");
   RcmpBindCompressor(m_engine);
   EXPECT_EQ(m_engine.compressors.images, nullptr);
-  m_engine.compressorPath.clear();
+  m_engine.device.compressorPath.clear();
   RcmpBindCompressor(m_engine);
   EXPECT_EQ(m_engine.compressors.glyphs, nullptr);
   EXPECT_FALSE(RcmpLoadCompressor(InstallFake("libOtCmpFakeShort.so", "OTMMRS").c_str()));

@@ -18,7 +18,7 @@ using Otpf::kPropResolutionX;
 using Otpf::kPropResolutionY;
 
 // A property read as a number; one the store cannot give counts as 0.
-uint32_t Number(OutputEngine& engine, uint16_t id, uint32_t width) {
+uint32_t Number(EngineProperties& engine, uint16_t id, uint32_t width) {
   const uint32_t value = engine.PropNumber(id, width);
   return value == 0xFFFFFFFFu ? 0 : value;
 }
@@ -57,7 +57,7 @@ bool EnsureSize(std::vector<uint8_t>& buffer, size_t size) {
 
 }  // namespace
 
-int RasPrepareReduction(OutputEngine& engine, ReductionRecord& record, const SURFOBJ* source, const RECTL& target,
+int RasPrepareReduction(EngineProperties& engine, ReductionRecord& record, const SURFOBJ* source, const RECTL& target,
                         uint32_t rop3, int32_t sourceWidth, int32_t sourceHeight) {
   record.active = 0;
   record.reduction.reset();

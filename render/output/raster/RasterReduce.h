@@ -15,7 +15,7 @@
 
 namespace Otrender {
 
-class OutputEngine;
+class EngineProperties;
 
 // Source pixels (or rows) first to last add up into one output pixel (or
 // row); those strictly between weigh 256, the two ends their weights in
@@ -62,7 +62,7 @@ struct TransposeBuffer {
 
 // 1 when the image is to be reduced (the record then holds the reduction
 // and its output size), 0 when not.
-int RasPrepareReduction(OutputEngine& engine, ReductionRecord& record, const SURFOBJ* source, const RECTL& target,
+int RasPrepareReduction(EngineProperties& engine, ReductionRecord& record, const SURFOBJ* source, const RECTL& target,
                         uint32_t rop3, int32_t sourceWidth, int32_t sourceHeight);
 int RasReduceGrid(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t targetWidth, uint32_t targetHeight,
                   uint32_t& outputWidth, uint32_t& outputHeight, const ImageReduction& reduction);

@@ -125,7 +125,7 @@ int64_t OutWrite(OutStream* stream, uint32_t n, const void* bytes) {
   return result == 0 ? static_cast<int64_t>(n) : -1;
 }
 
-int OutWriteJobData(OutputEngine& engine, uint32_t n, const void* bytes) {
+int OutWriteJobData(JobRecords& engine, uint32_t n, const void* bytes) {
   if (!engine.JobBegun()) return -1;
   return OutWrite(engine.Stream(), n, bytes) < 0 ? -1 : 0;
 }
@@ -295,12 +295,12 @@ int OutWriteToWorkFile(OutStream* stream, uint32_t n, const void* bytes) {
   return WorkFileWrite(stream->workFile, bytes, n) == static_cast<int64_t>(n) ? 0 : -1;
 }
 
-int AddinSetup(OutputEngine& engine) {
+int AddinSetup(JobRecords& engine) {
   // No add-in renderer exists: the slots are emptied and the job goes on.
   return AddinRelease(engine);
 }
 
-int AddinRelease(OutputEngine& engine) {
+int AddinRelease(JobRecords& engine) {
   OutStream* stream = engine.Stream();
   if (!stream) return 0;
   AddinSlots& slots = stream->addin;

@@ -14,6 +14,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class JobRecords;
 
 constexpr uint32_t kOutBufferSize = 2048;
 
@@ -57,7 +58,7 @@ struct OutStream {
   uint32_t end = 0;
   uint32_t readPosition = 0;
   AddinSlots addin;
-  OutputEngine* engine = nullptr;  // the spooler services
+  OutputEngine* engine = nullptr;  // the spooler services; the trace of an image it settles
 
   // The page store: its page-information and index arrays, the sink a
   // stored page returns the stream to, and where the replayed page starts.
@@ -87,7 +88,7 @@ int OutAttachPrinter(OutputEngine& engine, HANDLE printer);
 
 // n on success, 0 for n = 0, -1 on failure.
 int64_t OutWrite(OutStream* stream, uint32_t n, const void* bytes);
-int OutWriteJobData(OutputEngine& engine, uint32_t n, const void* bytes);
+int OutWriteJobData(JobRecords& engine, uint32_t n, const void* bytes);
 // Big-endian fixed-width writes; the var-int goes through OutWriteByte.
 int OutWriteByte(OutStream* stream, uint8_t value);
 int OutWriteWord(OutStream* stream, uint16_t value);
@@ -108,8 +109,8 @@ int OutCloseSideJob(OutputEngine& engine);
 // Sink mode 2: appends at the end of the stream's work file.
 int OutWriteToWorkFile(OutStream* stream, uint32_t n, const void* bytes);
 
-int AddinSetup(OutputEngine& engine);
-int AddinRelease(OutputEngine& engine);
+int AddinSetup(JobRecords& engine);
+int AddinRelease(JobRecords& engine);
 
 // The var-int's bytes for a value (1 to 5), into `out`; the count.
 int RzlEncodeVarInt(int32_t value, BYTE out[5]);

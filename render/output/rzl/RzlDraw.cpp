@@ -491,7 +491,7 @@ bool ToAnsi(LPCWSTR text, size_t length, std::string& bytes) {
   return true;
 }
 
-int WriteName(OutputEngine& engine, RzlWriter* writer, uint16_t property, bool recall) {
+int WriteName(EngineProperties& engine, RzlWriter* writer, uint16_t property, bool recall) {
   if (!writer) return -1;
   const WCHAR* name = engine.PropGetString(property);
   if (!name) return -1;
@@ -508,8 +508,8 @@ int WriteName(OutputEngine& engine, RzlWriter* writer, uint16_t property, bool r
 
 }  // namespace
 
-int RzlWriteSaveName(OutputEngine& engine, RzlWriter* writer) { return WriteName(engine, writer, 338, false); }
-int RzlWriteRecallName(OutputEngine& engine, RzlWriter* writer) { return WriteName(engine, writer, 340, true); }
+int RzlWriteSaveName(EngineProperties& engine, RzlWriter* writer) { return WriteName(engine, writer, 338, false); }
+int RzlWriteRecallName(EngineProperties& engine, RzlWriter* writer) { return WriteName(engine, writer, 340, true); }
 
 int RzlWriteString(RzlWriter* writer, const RzlStringRecord& r, LPCWSTR text) {
   if (!writer) return -1;
@@ -557,7 +557,7 @@ int RzlWriteFeedOrientation(RzlWriter* writer, uint8_t flag) {
   return Word(writer->stream, RzlOp('F', 'I')) == 0 && OutWriteByte(writer->stream, flag) == 0 ? 0 : -1;
 }
 
-int SeqWriteDefaultScreen(OutputEngine* engine, RzlWriter* writer) {
+int SeqWriteDefaultScreen(DeviceRecords* engine, RzlWriter* writer) {
   if (!engine || !writer) return -1;
   const uint16_t screen = engine->DefaultScreen();
   if (screen == 0) return -1;

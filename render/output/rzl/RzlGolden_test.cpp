@@ -299,7 +299,7 @@ class GoldenRun {
     } else if (n == "PageAttribute") rc = RzlWritePageAttribute(w, static_cast<uint8_t>(c.Int(0)));
     else if (n == "FeedOrientation") rc = RzlWriteFeedOrientation(w, static_cast<uint8_t>(c.Int(0)));
     else if (n == "DefaultScreen") {
-      m_engine.defaultScreen = static_cast<uint16_t>(c.Int(0));
+      m_engine.device.defaultScreen = static_cast<uint16_t>(c.Int(0));
       rc = SeqWriteDefaultScreen(&m_engine, w);
     } else if (n == "VarInt") rc = OutWriteVarInt(out, c.Int(0));
     else if (n == "Word") rc = OutWriteWord(out, static_cast<uint16_t>(c.Int(0)));

@@ -19,6 +19,8 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineProperties;
+class DeviceRecords;
 struct OutStream;
 
 constexpr uint32_t kUnset32 = 0xFFFFFFFFu;
@@ -245,8 +247,8 @@ int RzlResetGlyphMemory(RzlWriter* writer);
 // Job, page and document structure.
 int RzlWriteJobFlags(RzlWriter* writer, uint8_t flags);
 int RzlBeginPage(RzlWriter* writer, uint8_t side, uint8_t trayMedia, uint8_t paperCode, float width, float height);
-int RzlWriteSaveName(OutputEngine& engine, RzlWriter* writer);
-int RzlWriteRecallName(OutputEngine& engine, RzlWriter* writer);
+int RzlWriteSaveName(EngineProperties& engine, RzlWriter* writer);
+int RzlWriteRecallName(EngineProperties& engine, RzlWriter* writer);
 struct RzlStringRecord {
   uint32_t length = 0;  // UTF-16 characters
   float matrix[6] = {};
@@ -259,6 +261,6 @@ int RzlWritePageColorMode(RzlWriter* writer, int colorSetting, bool secondColor)
 int RzlWriteComment(RzlWriter* writer, const char* text, size_t length);
 int RzlWritePageAttribute(RzlWriter* writer, uint8_t attribute);
 int RzlWriteFeedOrientation(RzlWriter* writer, uint8_t flag);
-int SeqWriteDefaultScreen(OutputEngine* engine, RzlWriter* writer);
+int SeqWriteDefaultScreen(DeviceRecords* engine, RzlWriter* writer);
 
 }  // namespace Otrender

@@ -20,7 +20,7 @@ bool SetPointer(HANDLE file, uint32_t position) {
 
 }  // namespace
 
-int WorkFileInit(WorkFile& work, int purge, HMODULE module, OutputEngine* engine) {
+int WorkFileInit(WorkFile& work, int purge, HMODULE module, EngineHost* engine) {
   if (purge) TempRegPurge();
   work.file = INVALID_HANDLE_VALUE;
   work.fileName[0] = 0;
@@ -177,7 +177,7 @@ std::vector<WString> TempFolders() {
 
 }  // namespace
 
-int TempRegTakeBaseKey(OutputEngine& engine) {
+int TempRegTakeBaseKey(EngineHost& engine) {
   WString key;
   if (engine.UtilGetRegistryBaseKey(key) != 0 || key.empty()) return -1;
   std::lock_guard<std::mutex> guard(g_baseKeyLock);

@@ -11,7 +11,7 @@
 
 namespace Otrender {
 
-class OutputEngine;
+class EngineHost;
 
 struct WorkFile {
   HMODULE messageModule = nullptr;
@@ -21,11 +21,11 @@ struct WorkFile {
   uint32_t position = 0;
   int32_t open = 0;       // 0 after a failure the user did not retry
   BYTE rasterMethod = 0;  // the raster coder's; never touched here
-  OutputEngine* engine = nullptr;  // names the temporary files
+  EngineHost* engine = nullptr;  // names the temporary files
 };
 
 // With `purge`, first deletes what earlier jobs left. Leaves no file.
-int WorkFileInit(WorkFile& work, int purge, HMODULE module, OutputEngine* engine);
+int WorkFileInit(WorkFile& work, int purge, HMODULE module, EngineHost* engine);
 int WorkFileCreate(WorkFile& work);
 int WorkFileDelete(WorkFile& work);
 // The bytes written (0 for n = 0), or -1.
@@ -42,7 +42,7 @@ int WorkFileAskRetry(const WorkFile* work);
 
 // The printer's registry base key, taken from the engine when a job's output
 // opens. The records of all device contexts of the process share it.
-int TempRegTakeBaseKey(OutputEngine& engine);
+int TempRegTakeBaseKey(EngineHost& engine);
 int TempRegAddFile(LPCWSTR path);
 int TempRegRemoveFile(LPCWSTR path);
 int TempRegPurge();

@@ -43,10 +43,10 @@ using Otpf::kPropZoomPercent;
 constexpr uint32_t kPropWidth16 = 2;
 constexpr uint32_t kPropWidth32 = 4;
 
-uint32_t Prop(OutputEngine& engine, uint16_t id, uint32_t size = kPropWidth32) {
+uint32_t Prop(EngineProperties& engine, uint16_t id, uint32_t size = kPropWidth32) {
   return engine.PropNumber(id, size);
 }
-int32_t PropInt(OutputEngine& engine, uint16_t id, uint32_t size = kPropWidth32) {
+int32_t PropInt(EngineProperties& engine, uint16_t id, uint32_t size = kPropWidth32) {
   const uint32_t v = Prop(engine, id, size);
   return v == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(v);
 }
@@ -478,7 +478,7 @@ int ImpBuildMatrix(const PageState& state, ImpMatrix& out, const PageLayout& lay
   return 0;
 }
 
-int ImpCurrentPageMatrix(OutputEngine& engine, ImpMatrix& out) {
+int ImpCurrentPageMatrix(JobRecords& engine, ImpMatrix& out) {
   const PageState& state = engine.State();
   return ImpBuildMatrix(state, out, engine.Layout(), state.cellsUsed, state.sideOfSheet);
 }
@@ -499,7 +499,7 @@ void ImpAsOnePage(PageLayout& layout) {
 
 }  // namespace
 
-int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
+int ImpFrameMatrix(JobRecords& engine, ImpMatrix& out, int32_t orientation) {
   PageLayout frame = engine.Layout();
   frame.logical = frame.physical;
   PaperGeometry& g = frame.logical;
@@ -514,7 +514,7 @@ int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
   return ImpBuildMatrix(state, out, frame, state.cellsUsed, state.sideOfSheet);
 }
 
-int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t y, int32_t orientation) {
+int ImpPlaceLogicalPage(JobRecords& engine, ImpMatrix& out, int32_t x, int32_t y, int32_t orientation) {
   if (orientation != 0 && orientation != 1) return -1;
   const PageLayout& job = engine.Layout();
   const JobSettings& settings = engine.Settings();
@@ -551,7 +551,7 @@ int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t
   return 0;
 }
 
-int ImpEffectiveOrientation(OutputEngine* engine) {
+int ImpEffectiveOrientation(JobRecords* engine) {
   if (engine == nullptr) return 1;
   const PageLayout& layout = engine->Layout();
   const JobSettings& settings = engine->Settings();

@@ -11,6 +11,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class JobRecords;
 
 // A placement matrix (a, b, c, d, tx, ty): (x, y) goes to
 // (a x + c y + tx, b x + d y + ty).
@@ -53,15 +54,15 @@ ImpLayoutParams ImpReadLayoutParams(const PageLayout& layout);
 // cell or side out of range, and for a page, cell or sheet without printable
 // extent (its scale would be infinite).
 int ImpBuildMatrix(const PageState& state, ImpMatrix& out, const PageLayout& layout, uint32_t cell, int side);
-int ImpCurrentPageMatrix(OutputEngine& engine, ImpMatrix& out);
+int ImpCurrentPageMatrix(JobRecords& engine, ImpMatrix& out);
 // The whole sheet side as one page in the given orientation (tile marks).
-int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation);
+int ImpFrameMatrix(JobRecords& engine, ImpMatrix& out, int32_t orientation);
 // 1 when the logical page is placed rotated, else 0 (1 without an engine).
-int ImpEffectiveOrientation(OutputEngine* engine);
+int ImpEffectiveOrientation(JobRecords* engine);
 
 // The matrix of a page moved by a paper offset (x, y in dots) on the
 // current side of sheet, placed as one page in orientation 0 or 1.
-int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t y, int32_t orientation);
+int ImpPlaceLogicalPage(JobRecords& engine, ImpMatrix& out, int32_t x, int32_t y, int32_t orientation);
 
 // The half-sheet fit of a paper at one resolution: its printable area
 // turned and halved, as a page of the paper's shape sees it at scale `fit`.

@@ -313,7 +313,7 @@ TEST(Imposition, MailboxAndCreepSettings) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(layout.duplexKind, 0) << "a mailbox job is one-sided";
   EXPECT_EQ(layout.bindingEdge, 1) << "binding holds unless the device prints mailboxes as boxes";
-  engine.capabilities.insert(kCapBoxPrint);
+  engine.device.capabilities.insert(kCapBoxPrint);
   std::tie(rc, layout) = read(engine);
   EXPECT_EQ(layout.bindingEdge, 0);
   EXPECT_EQ(layout.bindingMargin[0], 0);
@@ -324,7 +324,7 @@ TEST(Imposition, MailboxAndCreepSettings) {
 
   // Gutter and creep only in a booklet; the thick paper's creep is limited.
   engine.properties.insert({{322, 0}, {1363, 1}, {1291, 1}, {324, 50}, {1292, 1}, {482, 8}, {480, 1}, {4371, 500}});
-  engine.featureRanges["ThickPaperCreepSize"] = {0, 300};
+  engine.device.featureRanges["ThickPaperCreepSize"] = {0, 300};
   std::tie(rc, layout) = read(engine);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(layout.creepOn, 0);
@@ -340,7 +340,7 @@ TEST(Imposition, MailboxAndCreepSettings) {
   engine.properties[4370] = 120;
   std::tie(rc, layout) = read(engine);
   EXPECT_EQ(layout.creepSize, 120) << "normal paper, no range in the description";
-  engine.featureRanges["CreepMarginSize"] = {0, 5};
+  engine.device.featureRanges["CreepMarginSize"] = {0, 5};
   std::tie(rc, layout) = read(engine);
   EXPECT_EQ(rc, -1) << "a creep margin outside its range fails";
   engine.properties[1292] = 0;

@@ -97,7 +97,7 @@ void CopySecurityBlocks(OutputEngine& engine) {
 
 }  // namespace
 
-uint32_t SeqGetPdlVersion(OutputEngine* engine) {
+uint32_t SeqGetPdlVersion(EngineProperties* engine) {
   if (engine == nullptr) return kPdlLowest;
   const uint32_t v = engine->PropNumber(kPropPdlVersion, 4);
   if (v == 0xFFFFFFFFu || v < kPdlLowest) return kPdlLowest;
@@ -336,7 +336,7 @@ int SeqEndStoredDocument(OutputEngine& engine) {
   return rc;
 }
 
-int SeqRunDocMonitor(OutputEngine& engine) {
+int SeqRunDocMonitor(JobRecords& engine) {
   SeqJobFields& job = engine.Job();
   if (job.docMonClient == nullptr) return 0;
   void* client = job.docMonClient;
@@ -384,7 +384,7 @@ int SeqFreeJobResources(OutputEngine& engine) {
   return rc;
 }
 
-int SeqResetWriterState(OutputEngine& engine, bool force) {
+int SeqResetWriterState(JobRecords& engine, bool force) {
   RzlWriter* writer = engine.Writer();
   if (writer == nullptr) return -1;
   const JobSettings& settings = engine.Settings();

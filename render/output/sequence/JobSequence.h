@@ -11,6 +11,8 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineProperties;
+class JobRecords;
 
 // Trace flags.
 constexpr uint32_t kTraceRestartClock = 1;
@@ -19,7 +21,7 @@ constexpr uint32_t kTraceEnvironment = 4;
 
 // Property 8205 held within the versions the writer knows; the lowest one
 // without an engine.
-uint32_t SeqGetPdlVersion(OutputEngine* engine);
+uint32_t SeqGetPdlVersion(EngineProperties* engine);
 // Chooses the job's built-in font-substitution rules by the device's font
 // capabilities and keeps the choice in the job's engine context.
 int FontSubSelectTable(OutputEngine* engine);
@@ -35,10 +37,10 @@ int SeqWriteJobEnd(OutputEngine& engine);
 // Ends a job stored on the device under a name: its header, its first
 // stored page and its end, into the output file unless an escape named one.
 int SeqEndStoredDocument(OutputEngine& engine);
-int SeqResetWriterState(OutputEngine& engine, bool force);
+int SeqResetWriterState(JobRecords& engine, bool force);
 // Runs the document monitor once for the job and releases its client; the
 // context forgets the client either way. Nothing without a client.
-int SeqRunDocMonitor(OutputEngine& engine);
+int SeqRunDocMonitor(JobRecords& engine);
 // Releases what the job kept: the colour set-up, the raster path's blocks,
 // work file and pending images, the document-monitor client, the writer,
 // the compressor binding, the header and footer blocks, the job summary's

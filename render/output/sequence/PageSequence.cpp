@@ -58,7 +58,7 @@ int SeqNeedsBlankBackFace(OutputEngine& engine, int kind) {
   return 0;
 }
 
-int SeqWriteSheetBreak(OutputEngine& engine) {
+int SeqWriteSheetBreak(JobRecords& engine) {
   return RzlWriteOperator(engine.Writer(), RzlOp('F', 'C'));
 }
 
@@ -248,7 +248,7 @@ int SeqWritePageMatrix(OutputEngine& engine) {
   return engine.PageSetPageMatrix(m.m);
 }
 
-int SeqWriteRenderFlags(OutputEngine& engine) {
+int SeqWriteRenderFlags(JobRecords& engine) {
   const JobSettings& settings = engine.Settings();
   if (settings.renderOption[0] == -1 || settings.renderOption[1] == -1) return 0;
   RzlWriter* writer = engine.Writer();

@@ -10,6 +10,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class JobRecords;
 
 // What a blank back face is asked for.
 constexpr int kBackFaceTrayChange = 0;
@@ -26,11 +27,11 @@ int SeqEndLogicalPage(OutputEngine& engine);
 int SeqEndPhysicalPage(OutputEngine& engine);
 int SeqWritePageSetup(OutputEngine& engine);
 int SeqWritePageMatrix(OutputEngine& engine);
-int SeqWriteRenderFlags(OutputEngine& engine);
+int SeqWriteRenderFlags(JobRecords& engine);
 int SeqWriteRecallName(OutputEngine& engine);
 int SeqUpdateDuplex(OutputEngine& engine);
 int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray);
-int SeqWriteSheetBreak(OutputEngine& engine);
+int SeqWriteSheetBreak(JobRecords& engine);
 int SeqEndSheetSide(OutputEngine& engine, uint16_t tray, int kind);
 // 1 when a blank back face must be written, else 0.
 int SeqNeedsBlankBackFace(OutputEngine& engine, int kind);

@@ -117,7 +117,7 @@ TEST(PageSequence, BlankBackFaceNeeded) {
     engine.settings.pdlVersion = c.version;
     engine.settings.coverTray = 5;
     engine.layout.tray = 5;
-    if (c.oneSidedTray) engine.oneSidedTrays.insert(5);
+    if (c.oneSidedTray) engine.device.oneSidedTrays.insert(5);
     EXPECT_EQ(SeqNeedsBlankBackFace(engine, c.kind), c.needed) << c.what;
   }
 }

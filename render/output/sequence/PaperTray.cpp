@@ -23,7 +23,7 @@ using Otpf::kPropTraySource;
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 
-int32_t PropValue(OutputEngine& engine, uint16_t id, uint32_t size = 4) {
+int32_t PropValue(EngineProperties& engine, uint16_t id, uint32_t size = 4) {
   const uint32_t v = engine.PropNumber(id, size);
   return v == kUnavailable ? 0 : static_cast<int32_t>(v);
 }
@@ -163,7 +163,7 @@ int SeqGetInputTray(OutputEngine& engine, uint16_t& tray) {
   return 0;
 }
 
-int SeqHasCapability(OutputEngine& engine, uint32_t bit, bool& present) {
+int SeqHasCapability(DeviceRecords& engine, uint32_t bit, bool& present) {
   present = bit == 16 || engine.QueryCapSupport(bit);
   return 0;
 }
@@ -187,7 +187,7 @@ int SeqGetPaperCode(const PaperGeometry& geometry, const SeqPaperRecord* record,
   return 0;
 }
 
-int SeqGetPaperSize(OutputEngine& engine, const PaperGeometry& geometry, uint8_t& code, float size[2]) {
+int SeqGetPaperSize(DeviceRecords& engine, const PaperGeometry& geometry, uint8_t& code, float size[2]) {
   SeqPaperRecord record;
   const bool have = engine.PaperRecord(record);
   int32_t tenths[2] = {};
@@ -208,14 +208,14 @@ int SeqGetTrayMediaCode(OutputEngine& engine, uint16_t tray, uint8_t& media) {
   return 0;
 }
 
-uint16_t SeqGetDefaultScreen(OutputEngine* engine) {
+uint16_t SeqGetDefaultScreen(EngineProperties* engine) {
   if (engine == nullptr) return kDefaultScreen;
   const uint16_t id = engine->PropNumber(kPropScreenSelector, 4) == 1 ? kPropScreen : kPropScreenByMode;
   const uint32_t v = engine->PropNumber(id, 2);
   return v == 0 || v == kUnavailable ? kDefaultScreen : static_cast<uint16_t>(v);
 }
 
-int SeqGetTrayFeedCode(OutputEngine& engine, uint16_t tray, uint16_t paperId) {
+int SeqGetTrayFeedCode(DeviceRecords& engine, uint16_t tray, uint16_t paperId) {
   SeqTrayRecord record;
   if (tray == 0 || !engine.TrayRecord(tray, record) || (record.kind != 5 && record.kind != 6)) return 0;
   for (uint8_t i = 0; i < record.entries && i < 16; ++i)
@@ -223,7 +223,7 @@ int SeqGetTrayFeedCode(OutputEngine& engine, uint16_t tray, uint16_t paperId) {
   return tray;
 }
 
-int SeqImageRotationRule(OutputEngine& engine, const SeqRotationInputs& in) {
+int SeqImageRotationRule(DeviceRecords& engine, const SeqRotationInputs& in) {
   int direction = 0;
   for (uint16_t word : in.feedWord) {
     if (direction != 0) break;

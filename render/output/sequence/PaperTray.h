@@ -11,6 +11,8 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineProperties;
+class DeviceRecords;
 struct SeqPaperRecord;
 
 // A form length (1/18432 inch) in 1/254 inch, truncated.
@@ -19,18 +21,18 @@ int16_t SeqFormToUnits(int32_t value);
 int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orientation, int32_t& customPaper);
 int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out);
 int SeqGetInputTray(OutputEngine& engine, uint16_t& tray);
-int SeqHasCapability(OutputEngine& engine, uint32_t bit, bool& present);
+int SeqHasCapability(DeviceRecords& engine, uint32_t bit, bool& present);
 // The paper code and size (1/10 mm) of a geometry with the device's paper
 // record (or none).
 int SeqGetPaperCode(const PaperGeometry& geometry, const SeqPaperRecord* record, uint8_t& code, int32_t size[2]);
 // The same for the physical paper, the size in millimetres.
-int SeqGetPaperSize(OutputEngine& engine, const PaperGeometry& geometry, uint8_t& code, float size[2]);
+int SeqGetPaperSize(DeviceRecords& engine, const PaperGeometry& geometry, uint8_t& code, float size[2]);
 // The media code of a tray; a tray record that cannot be read gives 0 (and
 // -1). The page tray of the page state becomes the tray in every case.
 int SeqGetTrayMediaCode(OutputEngine& engine, uint16_t tray, uint8_t& media);
-uint16_t SeqGetDefaultScreen(OutputEngine* engine);
+uint16_t SeqGetDefaultScreen(EngineProperties* engine);
 // The feed code of a paper in a tray's record.
-int SeqGetTrayFeedCode(OutputEngine& engine, uint16_t tray, uint16_t paperId);
+int SeqGetTrayFeedCode(DeviceRecords& engine, uint16_t tray, uint16_t paperId);
 
 // The inputs of the image-orientation rule.
 struct SeqRotationInputs {
@@ -43,7 +45,7 @@ struct SeqRotationInputs {
 };
 // 1 when raster images of the page are sent transposed; the device data is
 // asked for the tray's feed code only when the feed words leave it open.
-int SeqImageRotationRule(OutputEngine& engine, const SeqRotationInputs& in);
+int SeqImageRotationRule(DeviceRecords& engine, const SeqRotationInputs& in);
 int SeqDecideImageRotation(OutputEngine& engine);
 
 }  // namespace Otrender

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/output/sequence/SeqTables.h"
+#include "tests/support/DeviceRecordsDouble.h"
 #include "tests/support/OutputEngineDouble.h"
 
 namespace {
@@ -14,7 +15,7 @@ TEST(PaperTray, FormUnits) {
   EXPECT_EQ(SeqFormToUnits(202752), 2794);
   ottest::OutputEngineDouble engine;
   engine.properties[7] = 2;
-  engine.logicalForm = SeqForm{1, 156672, 202752, 0, 0, 156672, 202752, true, false};
+  engine.device.logicalForm = SeqForm{1, 156672, 202752, 0, 0, 156672, 202752, true, false};
   PaperGeometry g;
   int32_t orientation = -1, custom = -1;
   EXPECT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), 0);
@@ -53,8 +54,8 @@ TEST(PaperTray, SpecifiedMarginsReplaceComputedOnes) {
     ottest::OutputEngineDouble engine;
     engine.properties[7] = 1;
     engine.properties[387] = c.override387;
-    engine.haveSpecifiedMargins = c.have;
-    std::copy(std::begin(c.margins), std::end(c.margins), engine.specifiedMargins);
+    engine.device.haveSpecifiedMargins = c.have;
+    std::copy(std::begin(c.margins), std::end(c.margins), engine.device.specifiedMargins);
     PaperGeometry g;
     ASSERT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), 0);
     const int16_t got[4] = {g.leftMargin, g.rightMargin, g.topMargin, g.bottomMargin};
@@ -72,7 +73,7 @@ TEST(PaperTray, NoMargins) {
   ottest::OutputEngineDouble engine;
   engine.properties[7] = 1;
   engine.settings.noMargins = 1;
-  engine.logicalForm.paperId = kCustomPaperId;
+  engine.device.logicalForm.paperId = kCustomPaperId;
   engine.properties[262] = kCustomPaperId;
   PaperGeometry logical, physical;
   int32_t orientation = 0, custom = 0;
@@ -100,7 +101,7 @@ TEST(PaperTray, DefaultScreen) {
 // Feed word 0x0606 with paper 9 feeds along direction 2: a portrait page is
 // sent transposed, a landscape page is not; 2-up exchanges the answers.
 TEST(PaperTray, ImageRotationRule) {
-  ottest::OutputEngineDouble engine;
+  ottest::DeviceRecordsDouble device;
   struct Case {
     uint16_t word;
     uint16_t paper;
@@ -118,7 +119,7 @@ TEST(PaperTray, ImageRotationRule) {
     in.paperId = c.paper;
     in.pageOrientation = c.orientation;
     in.pagesPerSide = c.pages;
-    EXPECT_EQ(SeqImageRotationRule(engine, in), c.transposed) << std::hex << c.word << std::dec << " " << c.paper;
+    EXPECT_EQ(SeqImageRotationRule(device, in), c.transposed) << std::hex << c.word << std::dec << " " << c.paper;
   }
   // Left open by the words: the tray's feed code decides; tray 4 asks property 438.
   SeqTrayRecord record;
@@ -127,16 +128,16 @@ TEST(PaperTray, ImageRotationRule) {
   record.entries = 1;
   record.paperIds[0] = 9;
   record.feedCodes[0] = 3;
-  engine.trays[4] = record;
+  device.trays[4] = record;
   SeqRotationInputs in;
   in.paperId = 9;
   in.tray = 4;
   in.pageOrientation = 1;
-  EXPECT_EQ(SeqImageRotationRule(engine, in), 1);
+  EXPECT_EQ(SeqImageRotationRule(device, in), 1);
   in.property438 = 1;
-  EXPECT_EQ(SeqImageRotationRule(engine, in), 0);
+  EXPECT_EQ(SeqImageRotationRule(device, in), 0);
   in.tray = 5;  // no record: no transposition
-  EXPECT_EQ(SeqImageRotationRule(engine, in), 0);
+  EXPECT_EQ(SeqImageRotationRule(device, in), 0);
 }
 
 // A printed front cover on a two-sided job: sides 0 and 1 from the cover
@@ -148,7 +149,7 @@ TEST(PaperTray, CoverTrays) {
     engine.settings.sides = 2;
     engine.settings.frontCoverMode = 1;
     engine.settings.coverTray = 6;
-    if (separate) engine.oneSidedTrays.insert(6);
+    if (separate) engine.device.oneSidedTrays.insert(6);
     uint16_t trays[3] = {};
     for (uint16_t side = 0; side < 3; ++side) {
       engine.state.sideCounter = side;
@@ -192,7 +193,7 @@ TEST(PaperTray, PaperAndMediaCodes) {
   SeqTrayRecord tray;
   tray.isTray = true;
   tray.media = 0x21;
-  engine.trays[3] = tray;
+  engine.device.trays[3] = tray;
   EXPECT_EQ(SeqGetTrayMediaCode(engine, 3, media), 0);
   EXPECT_EQ(media, 0x21);
 }

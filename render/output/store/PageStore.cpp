@@ -420,14 +420,14 @@ int PageStoreReadBytes(OutStream* stream, uint32_t n, void* buffer) {
 
 // Engine level --------------------------------------------------------------------------------
 
-bool PageStoreIsOpen(OutputEngine& engine) { return (engine.State().storeFlags & kStoreOpen) != 0; }
+bool PageStoreIsOpen(JobRecords& engine) { return (engine.State().storeFlags & kStoreOpen) != 0; }
 
-bool PageStoreRecordsItem(OutputEngine& engine, uint32_t itemBit) {
+bool PageStoreRecordsItem(JobRecords& engine, uint32_t itemBit) {
   const uint32_t flags = engine.State().storeFlags;
   return (flags & kStoreOpen) && (flags & kStoreRecording) && (flags & itemBit);
 }
 
-int PageStoreBeginJob(OutputEngine& engine, uint16_t firstPage, uint16_t growthStep) {
+int PageStoreBeginJob(JobRecords& engine, uint16_t firstPage, uint16_t growthStep) {
   PageState& state = engine.State();
   if (!(state.flags & kSeqJobBegun) || (state.storeFlags & kStoreOpen)) return -1;
   state.storedPages = 0;
@@ -440,7 +440,7 @@ int PageStoreBeginJob(OutputEngine& engine, uint16_t firstPage, uint16_t growthS
   return 0;
 }
 
-int PageStoreBeginPage(OutputEngine& engine, uint16_t page, int32_t pageColorMode, uint32_t kindBits,
+int PageStoreBeginPage(JobRecords& engine, uint16_t page, int32_t pageColorMode, uint32_t kindBits,
                        int32_t censusActive, uint16_t censusLimit, int32_t censusMode) {
   PageState& state = engine.State();
   if (state.storeFlags != kStoreOpen || (kindBits & ~kStoreKindBits) != 0 || (kindBits & kStoreKindBits) == 0)
@@ -462,7 +462,7 @@ int PageStoreBeginPage(OutputEngine& engine, uint16_t page, int32_t pageColorMod
   return rc;
 }
 
-int PageStoreUpdateLayout(OutputEngine& engine, const PaperGeometry& logical, int32_t orientation, uint16_t page) {
+int PageStoreUpdateLayout(JobRecords& engine, const PaperGeometry& logical, int32_t orientation, uint16_t page) {
   PageStoreInfo info;
   if (PageStoreGetInfo(engine.Stream(), page, info) != 0) return -1;
   info.logical = logical;
@@ -470,7 +470,7 @@ int PageStoreUpdateLayout(OutputEngine& engine, const PaperGeometry& logical, in
   return PageStorePutInfo(engine.Stream(), page, info);
 }
 
-int PageStoreReadLayout(OutputEngine& engine, PaperGeometry& logical, int32_t& orientation, uint16_t page) {
+int PageStoreReadLayout(JobRecords& engine, PaperGeometry& logical, int32_t& orientation, uint16_t page) {
   PageStoreInfo info;
   if (PageStoreGetInfo(engine.Stream(), page, info) != 0) return -1;
   logical = info.logical;
@@ -478,7 +478,7 @@ int PageStoreReadLayout(OutputEngine& engine, PaperGeometry& logical, int32_t& o
   return 0;
 }
 
-int PageStoreUpdateSettings(OutputEngine& engine, int32_t pageColorMode, const ColorCensus& census, uint16_t page) {
+int PageStoreUpdateSettings(JobRecords& engine, int32_t pageColorMode, const ColorCensus& census, uint16_t page) {
   PageStoreInfo info;
   if (PageStoreGetInfo(engine.Stream(), page, info) != 0) return -1;
   // A page of an automatic-colour job on which no colour was found prints
@@ -489,7 +489,7 @@ int PageStoreUpdateSettings(OutputEngine& engine, int32_t pageColorMode, const C
   return PageStorePutInfo(engine.Stream(), page, info);
 }
 
-int PageStoreEndPage(OutputEngine& engine, uint16_t page) {
+int PageStoreEndPage(JobRecords& engine, uint16_t page) {
   PageState& state = engine.State();
   if (!(state.storeFlags & kStoreRecording)) return 0;
   if (state.storeFlags < kStoreOpen || state.storeFlags > (kStoreOpen | 0x3F)) return -1;
@@ -501,7 +501,7 @@ int PageStoreEndPage(OutputEngine& engine, uint16_t page) {
   return rc;
 }
 
-int PageStoreEndJob(OutputEngine& engine) {
+int PageStoreEndJob(JobRecords& engine) {
   PageState& state = engine.State();
   if (!(state.storeFlags & kStoreOpen)) return 0;
   if (state.storeFlags & kStoreRecording) return -1;
@@ -520,7 +520,7 @@ int PageStoreEndJob(OutputEngine& engine) {
   return rc;
 }
 
-int PageStoreAppendPageBegin(OutputEngine& engine, uint8_t side, uint8_t media, uint8_t paperCode, float width,
+int PageStoreAppendPageBegin(JobRecords& engine, uint8_t side, uint8_t media, uint8_t paperCode, float width,
                              float height) {
   const PageState& state = engine.State();
   PageBeginRecord record;
@@ -539,7 +539,7 @@ int PageStoreAppendPageBegin(OutputEngine& engine, uint8_t side, uint8_t media, 
   return PageStoreAppendRecord(engine.Stream(), kRecordPageBegin, kPageBeginBytes, payload);
 }
 
-int PageStoreAppendMatrix(OutputEngine& engine, const float matrix[6]) {
+int PageStoreAppendMatrix(JobRecords& engine, const float matrix[6]) {
   const PageState& state = engine.State();
   PageMatrixRecord record;
   std::memcpy(record.matrix, matrix, sizeof record.matrix);

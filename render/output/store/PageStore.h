@@ -105,25 +105,25 @@ void PageStoreEncodeMatrix(const PageMatrixRecord& record, BYTE out[kMatrixRecor
 PageMatrixRecord PageStoreDecodeMatrix(const BYTE in[kMatrixRecordBytes]);
 
 // Engine level.
-int PageStoreBeginJob(OutputEngine& engine, uint16_t firstPage, uint16_t growthStep);
-int PageStoreBeginPage(OutputEngine& engine, uint16_t page, int32_t pageColorMode, uint32_t kindBits,
+int PageStoreBeginJob(JobRecords& engine, uint16_t firstPage, uint16_t growthStep);
+int PageStoreBeginPage(JobRecords& engine, uint16_t page, int32_t pageColorMode, uint32_t kindBits,
                        int32_t censusActive, uint16_t censusLimit, int32_t censusMode);
-int PageStoreEndPage(OutputEngine& engine, uint16_t page);
-int PageStoreEndJob(OutputEngine& engine);
-int PageStoreUpdateLayout(OutputEngine& engine, const PaperGeometry& logical, int32_t orientation, uint16_t page);
-int PageStoreReadLayout(OutputEngine& engine, PaperGeometry& logical, int32_t& orientation, uint16_t page);
-int PageStoreUpdateSettings(OutputEngine& engine, int32_t pageColorMode, const ColorCensus& census, uint16_t page);
+int PageStoreEndPage(JobRecords& engine, uint16_t page);
+int PageStoreEndJob(JobRecords& engine);
+int PageStoreUpdateLayout(JobRecords& engine, const PaperGeometry& logical, int32_t orientation, uint16_t page);
+int PageStoreReadLayout(JobRecords& engine, PaperGeometry& logical, int32_t& orientation, uint16_t page);
+int PageStoreUpdateSettings(JobRecords& engine, int32_t pageColorMode, const ColorCensus& census, uint16_t page);
 // Whether the job's store is open, and whether a page is being recorded
 // with the given item bit.
-bool PageStoreIsOpen(OutputEngine& engine);
-bool PageStoreRecordsItem(OutputEngine& engine, uint32_t itemBit);
+bool PageStoreIsOpen(JobRecords& engine);
+bool PageStoreRecordsItem(JobRecords& engine, uint32_t itemBit);
 
 // The engine's page code while a page is recorded: the page begin from the
 // page state and layout, the matrix with the store state's flags and the
 // layout's logical paper, and the records without payload.
-int PageStoreAppendPageBegin(OutputEngine& engine, uint8_t side, uint8_t media, uint8_t paperCode, float width,
+int PageStoreAppendPageBegin(JobRecords& engine, uint8_t side, uint8_t media, uint8_t paperCode, float width,
                              float height);
-int PageStoreAppendMatrix(OutputEngine& engine, const float matrix[6]);
+int PageStoreAppendMatrix(JobRecords& engine, const float matrix[6]);
 
 // Stream level.
 int PageStoreOpen(OutStream* stream, uint16_t firstPage, uint16_t growthStep);

@@ -147,7 +147,7 @@ int SeqSetMarkLineStyle(OutputEngine& engine, float widthX, float widthY) {
   return rc;
 }
 
-int SeqDrawMarkLine(OutputEngine& engine, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+int SeqDrawMarkLine(JobRecords& engine, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   RzlWriter* writer = engine.Writer();
   const RzlFixPoint to{x2 * kFixedOne, y2 * kFixedOne};
   int rc = RzlMoveTo(writer, RzlFixPoint{x1 * kFixedOne, y1 * kFixedOne});

@@ -11,6 +11,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class JobRecords;
 
 struct PosterGrid {
   ImpMatrix poster;  // the page on the whole poster, in points
@@ -43,6 +44,6 @@ int SeqPosterMarkLines(const PageLayout& layout, PosterMarks& marks);
 int SeqWritePosterMarks(OutputEngine& engine);
 int SeqDrawPosterMarks(OutputEngine& engine);
 int SeqSetMarkLineStyle(OutputEngine& engine, float widthX, float widthY);
-int SeqDrawMarkLine(OutputEngine& engine, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+int SeqDrawMarkLine(JobRecords& engine, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 }  // namespace Otrender

@@ -19,16 +19,16 @@ namespace Otrender {
 
 namespace {
 
-bool Recording(OutputEngine& engine) { return (engine.State().storeFlags & kStoreRecording) != 0; }
+bool Recording(JobRecords& engine) { return (engine.State().storeFlags & kStoreRecording) != 0; }
 
 // The store's next page directly follows the stored ones at the current side.
-bool FollowsStoredPages(OutputEngine& engine) {
+bool FollowsStoredPages(JobRecords& engine) {
   const PageState& state = engine.State();
   return uint32_t{state.firstStoredPage} + state.storedPages == state.sideCounter;
 }
 
 // Starts recording the current side as `kind`, with its layout.
-int BeginRecordedPage(OutputEngine& engine, uint32_t kind) {
+int BeginRecordedPage(JobRecords& engine, uint32_t kind) {
   PageState& state = engine.State();
   const JobSettings& settings = engine.Settings();
   const PageLayout& layout = engine.Layout();
@@ -43,7 +43,7 @@ int BeginRecordedPage(OutputEngine& engine, uint32_t kind) {
 }
 
 // A one-page store at the current side, or the whole document's.
-int OpenStoreForPage(OutputEngine& engine, uint32_t& kind, uint32_t singleKind) {
+int OpenStoreForPage(JobRecords& engine, uint32_t& kind, uint32_t singleKind) {
   const JobSettings& settings = engine.Settings();
   if (settings.storeWholeDocument) {
     kind = singleKind == kRecordKindColour ? kRecordKindWhole : singleKind;
@@ -61,7 +61,7 @@ int SheetsPerSignature(const JobSettings& settings) {
 
 // The tray of a blank side: the cover tray on the printed cover's sheet,
 // else the tray of the job's pages.
-uint16_t BlankSideTray(OutputEngine& engine, int first, int side) {
+uint16_t BlankSideTray(JobRecords& engine, int first, int side) {
   const JobSettings& settings = engine.Settings();
   if (settings.frontCoverMode == 1 && first == 0 && side < 2) return settings.coverTray;
   return engine.Layout().tray;
@@ -69,19 +69,19 @@ uint16_t BlankSideTray(OutputEngine& engine, int first, int side) {
 
 }  // namespace
 
-int SeqBeginWholeStore(OutputEngine& engine) {
+int SeqBeginWholeStore(JobRecords& engine) {
   if (Recording(engine) || !engine.Settings().storeWholeDocument) return -1;
   return PageStoreBeginJob(engine, engine.State().sideCounter, kWholeStorePages);
 }
 
-int SeqStoreBeginColour(OutputEngine& engine) {
+int SeqStoreBeginColour(JobRecords& engine) {
   if (Recording(engine)) return -1;
   uint32_t kind = 0;
   if (OpenStoreForPage(engine, kind, kRecordKindColour) != 0) return -1;
   return BeginRecordedPage(engine, kind);
 }
 
-int SeqStoreBeginWhole(OutputEngine& engine) {
+int SeqStoreBeginWhole(JobRecords& engine) {
   const JobSettings& settings = engine.Settings();
   if (Recording(engine) || settings.bookletMode || settings.posterMode) return -1;
   if (!PageStoreIsOpen(engine) && SeqBeginWholeStore(engine) != 0) return -1;
@@ -89,14 +89,14 @@ int SeqStoreBeginWhole(OutputEngine& engine) {
   return BeginRecordedPage(engine, kRecordKindWhole);
 }
 
-int SeqStoreBeginPoster(OutputEngine& engine) {
+int SeqStoreBeginPoster(JobRecords& engine) {
   if (Recording(engine) || engine.Settings().bookletMode || engine.Layout().pagesPerSide > 1) return -1;
   uint32_t kind = 0;
   if (OpenStoreForPage(engine, kind, kRecordKindPoster) != 0) return -1;
   return BeginRecordedPage(engine, kind);
 }
 
-int SeqStoreBeginBooklet(OutputEngine& engine) {
+int SeqStoreBeginBooklet(JobRecords& engine) {
   const JobSettings& settings = engine.Settings();
   if (Recording(engine) || !settings.bookletMode || settings.posterMode || !FollowsStoredPages(engine)) return -1;
   return BeginRecordedPage(engine, kRecordKindBooklet);

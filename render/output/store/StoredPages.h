@@ -11,6 +11,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class JobRecords;
 
 // What a replay re-emits of a stored page's records.
 constexpr uint32_t kReplayPageBegin = 0x01;
@@ -31,11 +32,11 @@ constexpr uint16_t kWholeStorePages = 80;
 // The device can stack a booklet face up.
 constexpr uint32_t kCapBookletOrderFaceUp = 1024;
 
-int SeqStoreBeginColour(OutputEngine& engine);
-int SeqBeginWholeStore(OutputEngine& engine);
-int SeqStoreBeginWhole(OutputEngine& engine);
-int SeqStoreBeginPoster(OutputEngine& engine);
-int SeqStoreBeginBooklet(OutputEngine& engine);
+int SeqStoreBeginColour(JobRecords& engine);
+int SeqBeginWholeStore(JobRecords& engine);
+int SeqStoreBeginWhole(JobRecords& engine);
+int SeqStoreBeginPoster(JobRecords& engine);
+int SeqStoreBeginBooklet(JobRecords& engine);
 // Recording as the start of a logical page chooses it, the first that
 // applies: poster, booklet, automatic colour, whole document. With
 // `mayRecord` false only posters and booklets record.

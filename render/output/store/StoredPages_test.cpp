@@ -162,7 +162,7 @@ class StoredPagesTest : public ::testing::Test {
     m_engine->properties[322] = 0;
     m_engine->stream = OutCreateStream(*m_engine);
     ASSERT_EQ(OutOpenFile(m_engine->stream.get(), kStoredPagesCapture), 0);
-    m_engine->defaultScreen = SeqGetDefaultScreen(m_engine.get());
+    m_engine->device.defaultScreen = SeqGetDefaultScreen(m_engine.get());
     ASSERT_EQ(m_engine->JobOpenOutput(), 0);
   }
 
@@ -200,7 +200,7 @@ TEST_F(StoredPagesTest, BookletSidesComeInTheirOrder) {
     m_engine->settings.reverseOrder = c.reverse;
     m_engine->settings.separateFirstSheet = c.separateFirstSheet;
     m_engine->properties[322] = c.binding;
-    if (c.faceUp) m_engine->capabilities.insert(kCapBookletOrderFaceUp);
+    if (c.faceUp) m_engine->device.capabilities.insert(kCapBookletOrderFaceUp);
     RunJob(c.pages);
     EXPECT_EQ(Sides(), c.sides);
   }
@@ -213,14 +213,14 @@ TEST_F(StoredPagesTest, AnEmptyBookletSideTakesItsTray) {
     SCOPED_TRACE(cover);
     Fresh();
     m_engine->settings.bookletMode = 1;
-    m_engine->capabilities.insert(kCapBookletOrderFaceUp);  // order flag 0: empty sides print blank
+    m_engine->device.capabilities.insert(kCapBookletOrderFaceUp);  // order flag 0: empty sides print blank
     m_engine->settings.frontCoverMode = cover;
     m_engine->settings.coverTray = 5;
     for (uint16_t tray : {uint16_t{1}, uint16_t{5}}) {
       SeqTrayRecord record;
       record.isTray = true;
       record.media = static_cast<uint8_t>(0x10 * tray);
-      m_engine->trays[tray] = record;
+      m_engine->device.trays[tray] = record;
     }
     m_engine->properties[457] = 2;  // the job's pages from the driver's tray 1
     m_engine->properties[265] = 1;

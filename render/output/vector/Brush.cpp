@@ -72,7 +72,7 @@ void ForgetColorAndBitmapBrush(RzlWriter* writer) {
 }
 
 // The one-pixel conversion: the colour space (4 RGB, 3 gray) or 0.
-uint8_t ConvertOne(OutputEngine& engine, const BYTE color[3], BYTE out[3]) {
+uint8_t ConvertOne(EngineColorSteps& engine, const BYTE color[3], BYTE out[3]) {
   const int converted = BrushConvertColor(engine, color, 1, 1, out);
   return converted == 1 ? kRzlRgb : converted == 2 ? kRzlGray : 0;
 }
@@ -104,7 +104,7 @@ uint16_t BrushMixToRop(uint16_t rop) {
   return static_cast<uint16_t>(BinaryOf(static_cast<uint8_t>(rop >> 8)) << 8 | BinaryOf(static_cast<uint8_t>(rop)));
 }
 
-int BrushConvertColor(OutputEngine& engine, const BYTE* pixels, uint32_t width, uint32_t height, BYTE* out) {
+int BrushConvertColor(EngineColorSteps& engine, const BYTE* pixels, uint32_t width, uint32_t height, BYTE* out) {
   const uint64_t count = uint64_t{width} * height;
   if (!pixels || !out || count > UINT32_MAX) return 0;
   if (engine.RasCheckColorContent(pixels, static_cast<uint32_t>(count)) != 0) return 0;

@@ -12,6 +12,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineColorSteps;
 struct RzlWriter;
 
 // Targets of the colour and brush operators.
@@ -47,7 +48,7 @@ int BrushSelect(OutputEngine& engine, uint8_t target, const POINTL* origin, BRUS
 // (background binary << 8) | foreground binary.
 uint16_t BrushMixToRop(uint16_t rop);
 // 1 the output is RGB, 2 gray (one byte a pixel), 0 failed.
-int BrushConvertColor(OutputEngine& engine, const BYTE* pixels, uint32_t width, uint32_t height, BYTE* out);
+int BrushConvertColor(EngineColorSteps& engine, const BYTE* pixels, uint32_t width, uint32_t height, BYTE* out);
 int BrushSetHatchColor(OutputEngine& engine, const BYTE color[3], uint8_t target, const uint16_t* rop);
 int BrushSetHatch(RzlWriter* writer, uint8_t target, uint8_t space, const BYTE* color, const POINTL* origin,
                   uint32_t hatch);

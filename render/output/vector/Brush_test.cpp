@@ -137,7 +137,7 @@ TEST_F(BrushTest, AlphaBlendingOnlyForConstantSourceOver) {
 // job) holds no screen: the job's default screen comes back after the
 // blend's own, never 0.
 TEST_F(BrushTest, AConstantAlphaRestoresTheJobsScreenWhereTheWriterHeldNone) {
-  engine.defaultScreen = 175;
+  engine.device.defaultScreen = 175;
   ASSERT_EQ(engine.writer->state->screen, 0);
   uint16_t rop = 0xCACA;
   const BLENDOBJ half{{AC_SRC_OVER, 0, 128, 0}};

@@ -43,7 +43,7 @@ int WriteOwnData(OutStream& stream, const BYTE* bytes, uint32_t n) {
   return 0;
 }
 
-int ApplyImageClip(OutputEngine& engine, const BYTE* block, uint32_t clipOffset) {
+int ApplyImageClip(JobRecords& engine, const BYTE* block, uint32_t clipOffset) {
   CLIPOBJ clip{};
   clip.iDComplexity = DC_RECT;
   if (clipOffset != 0) {

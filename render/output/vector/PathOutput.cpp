@@ -123,14 +123,14 @@ int WriteRecord(RzlWriter* writer, const PATHDATA& record) {
 
 // Whole pixels of the cosmetic dash unit: property 467 when it is 1..24,
 // else 24, at 600 dpi.
-int32_t CosmeticDashUnit(OutputEngine& engine) {
+int32_t CosmeticDashUnit(EngineProperties& engine) {
   uint32_t unit = engine.PropNumber(kPropDashUnit, 1);
   if (unit < 1 || unit > 24) unit = 24;
   const uint32_t resolution = engine.PropNumber(kPropResolutionX, 2) & 0xFFFF;
   return static_cast<int32_t>(unit * resolution / 600);
 }
 
-int SetDash(OutputEngine& engine, RzlWriter* writer, const LINEATTRS& line) {
+int SetDash(EngineProperties& engine, RzlWriter* writer, const LINEATTRS& line) {
   const bool geometric = (line.fl & LA_GEOMETRIC) != 0;
   const bool alternate = !geometric && (line.fl & LA_ALTERNATE);
   if (!alternate && !HasDashStyle(&line)) return RzlSetDash(writer, 1, 0.0f, 0, nullptr);
@@ -163,7 +163,7 @@ int SetDash(OutputEngine& engine, RzlWriter* writer, const LINEATTRS& line) {
   return RzlSetDashInt(writer, 6, static_cast<int32_t>(offset), static_cast<uint32_t>(values.size()), values.data());
 }
 
-int SetLineAttributes(OutputEngine& engine, RzlWriter* writer, const LINEATTRS& line) {
+int SetLineAttributes(EngineProperties& engine, RzlWriter* writer, const LINEATTRS& line) {
   if (line.fl & LA_GEOMETRIC) {
     const uint8_t join = line.iJoin == JOIN_ROUND ? 2 : line.iJoin == JOIN_BEVEL ? 3 : 1;
     const uint8_t cap = line.iEndCap == ENDCAP_ROUND ? 2 : line.iEndCap == ENDCAP_SQUARE ? 3 : 1;
@@ -300,7 +300,7 @@ int PathFitsClipRect(PATHOBJ* path, const CLIPOBJ* clip, const RECTL& bounds) {
   return !path || IsSingleAxisRect(path, record) ? 1 : 0;
 }
 
-int PathApplyClip(OutputEngine& engine, const CLIPOBJ* clip, const RECTL* bounds, const StoredClipPath* stored) {
+int PathApplyClip(JobRecords& engine, const CLIPOBJ* clip, const RECTL* bounds, const StoredClipPath* stored) {
   ClipCache& cache = engine.Clip();
   RzlWriter* writer = engine.Writer();
   if (cache.state == kClipUnknown && !ResetClip(cache, writer)) return 0;
@@ -408,7 +408,7 @@ int PathSameClip(const PATHDATA* a, const PATHDATA* b, int32_t count, int32_t si
                      static_cast<size_t>(size) - head) != 0;
 }
 
-int PathSetClipPath(OutputEngine& engine, PATHOBJ* path, const StoredClipPath* stored) {
+int PathSetClipPath(JobRecords& engine, PATHOBJ* path, const StoredClipPath* stored) {
   ClipCache& cache = engine.Clip();
   PathRecordBlock& kept = cache.path;
   const auto keepNew = [&kept](int32_t size, int32_t count) {

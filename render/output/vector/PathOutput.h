@@ -14,6 +14,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class JobRecords;
 struct RzlWriter;
 
 // Paint modes, shared with the paint-mode operator.
@@ -78,7 +79,7 @@ int PathStrokeFill(OutputEngine* engine, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*
 // path's bounds in device pixels let a clip that holds the whole path be
 // dropped. 1 when the clip matches, 0 when an operator failed or the clip's
 // kind is unknown.
-int PathApplyClip(OutputEngine& engine, const CLIPOBJ* clip, const RECTL* bounds, const StoredClipPath* stored);
+int PathApplyClip(JobRecords& engine, const CLIPOBJ* clip, const RECTL* bounds, const StoredClipPath* stored);
 
 // BA and the path's figures, from a GDI path or a record array. 1 written, 0
 // failed (an odd Bezier record sets ERROR_INVALID_PARAMETER).
@@ -90,7 +91,7 @@ int PathFitsClipRect(PATHOBJ* path, const CLIPOBJ* clip, const RECTL& bounds);
 
 // 0 failure; 1 the same clip path is already set; 2 the kept copy was
 // replaced; 3 no copy could be kept.
-int PathSetClipPath(OutputEngine& engine, PATHOBJ* path, const StoredClipPath* stored);
+int PathSetClipPath(JobRecords& engine, PATHOBJ* path, const StoredClipPath* stored);
 int PathSameClip(const PATHDATA* a, const PATHDATA* b, int32_t count, int32_t size);
 void PathCopyRecords(BYTE* destination, const PATHDATA* source, int32_t count, int32_t size);
 int PathCollect(BYTE* destination, PATHOBJ* path, int32_t size, int32_t count);
