@@ -365,7 +365,10 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
           EXPECT_NE(content.find("<input type=\"text\" value=\"" + HtmlAttribute(control.value) + "\""),
                     std::string::npos)
               << "the field without its text";
-        } else if (control.current >= 0) {
+        } else if (!control.items.empty()) {
+          // A drop-down list shows one of its items: a blank field over a
+          // full list says nothing of the setting.
+          EXPECT_TRUE(control.current >= 0 || !control.value.empty()) << "a list showing none of its items";
           EXPECT_NE(content.find("<option selected"), std::string::npos) << "the list without its choice";
         }
       }

@@ -87,7 +87,7 @@ TEST_F(PropertiesPerfectBindingTest, ABookBoundAtTheTopTakesItsShiftsInItsOwnFie
   const std::filesystem::path pages = m_host / "binding";
   const auto done = Run("do", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click",
                                        "Body and Finishing/Millimetres=on", "Adjustments/Adjust the finishing size=on",
-                                       "Left and right=2.5", "6386=-1.5",
+                                       "Left and right (-20.0 to 20.0 mm)=2.5", "6386=-1.5",
                                        "Adjust the trim position=on", "6395=1.0", "ok", "ok"}) +
                                   " --html " + pages.string());
   ASSERT_EQ(done.status, 0) << done.out << done.err;

@@ -91,12 +91,14 @@ TEST_F(SheetInputsTest, TypedValuesEndWhereSetEnds) {
     ASSERT_EQ(Run(std::string("set --printer ") + printer + " PaperSize=SpecifySize").status, 0);
   std::vector<std::string> messages;
   std::string failed;
+  // The custom size boxes show the sheet's unit, inches here: 8 by 10
+  // inches is 203.2 by 254.0 mm.
   EXPECT_TRUE(TypeOnSheet(W("Typed"),
-                          {{"Basic", 2009, "3"}, {"Tray/Output", 2026, "2000"}, {"Tray/Output", 2027, "2500"}},
+                          {{"Basic", 2009, "3"}, {"Tray/Output", 2026, "8.00"}, {"Tray/Output", 2027, "10.00"}},
                           messages, failed));
   EXPECT_TRUE(failed.empty()) << failed;
   for (const std::string& message : messages) ADD_FAILURE() << message;
-  const auto set = Run("set --printer Set Copies=3 CustomPageWidth=2000 CustomPageLength=2500");
+  const auto set = Run("set --printer Set Copies=3 CustomPageWidth=2032 CustomPageLength=2540");
   ASSERT_EQ(set.status, 0) << set.err << set.out;
   const auto typedValues = Run("describe --json --printer Typed");
   const auto setValues = Run("describe --json --printer Set");
@@ -109,7 +111,7 @@ TEST_F(SheetInputsTest, TypedValuesEndWhereSetEnds) {
   // The listing shows the boxes as they show the values.
   const auto shown = Run("properties --printer Typed");
   EXPECT_NE(shown.out.find("spin box 2009 = 3 "), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("spin box 2026 = 2000"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("spin box 2026 = 8.00"), std::string::npos) << shown.out;
 }
 
 TEST_F(SheetInputsTest, AValueOutOfRangeShowsTheRangeAndSavesNothing) {
