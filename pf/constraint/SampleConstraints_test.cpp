@@ -345,9 +345,10 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
       // Nor on a model without finishers.
       {"otlp3200.dxd", {{"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster", Otpf::CST_SILENTCHANGE, true,
        {{"Duplex", "None"}, {"PageLayout", "Poster"}}},
-      // A chain: the booklet asks for two-sided printing and one page a side.
+      // A chain: the booklet asks for two-sided printing and one page a
+      // side, and turns the booklet switch on with it.
       {"otmf4500.dxd", {{"MultipleUp", "4Up"}}, "PageLayout", "Booklet", Otpf::CST_SILENTCHANGE, true,
-       {{"Duplex", "DuplexLongEdge"}, {"MultipleUp", "None"}, {"PageLayout", "Booklet"}}},
+       {{"BookletLayout", "On"}, {"Duplex", "DuplexLongEdge"}, {"MultipleUp", "None"}, {"PageLayout", "Booklet"}}},
       // ... and several pages a sheet leave the booklet and its duplex.
       {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "MultipleUp", "2Up",
        Otpf::CST_SILENTCHANGE, true, {{"Duplex", "None"}, {"MultipleUp", "2Up"}, {"PageLayout", "None"}}},
@@ -355,7 +356,10 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
       // further.
       {"otmf6500.dxd", {{"Finisher", "CFinisherBooklet"}}, "FoldingType", "BiFoldAndStapleMultiple",
        Otpf::CST_SILENTCHANGE, true,
-       {{"Duplex", "DuplexLongEdge"}, {"FoldingType", "BiFoldAndStapleMultiple"}, {"PageLayout", "Booklet"}}},
+       {{"BookletLayout", "On"},
+        {"Duplex", "DuplexLongEdge"},
+        {"FoldingType", "BiFoldAndStapleMultiple"},
+        {"PageLayout", "Booklet"}}},
       // Refused on the path: no folding without a folding finisher.
       {"otmf6500.dxd", {{"Finisher", "None"}}, "FoldingType", "BiFoldAndStapleMultiple", Otpf::CST_NOTALLOW, false,
        {}},

@@ -1,6 +1,8 @@
 #include "pf/devmode/SettleOnSave.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "pf/common/LoadEvent.h"
 #include "pf/constraint/CstHandler_OutputBin.h"
@@ -10,6 +12,7 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/PaperGeometry.h"
 
 namespace Otpf {
 
@@ -19,6 +22,34 @@ void FindRequiredOutputBins(IDataMgr& dataMgr, CFinalSolutionsInfo& solutions) {
   if (manager == nullptr || constraints == nullptr) return;
   CCstHandler_OutputBin outputBin(constraints, manager);
   outputBin.FindRequiredSolutions(solutions);
+}
+
+namespace {
+
+std::string OptionOrEmpty(IDataMgr& dataMgr, const std::string& feature) {
+  std::string option;
+  if (FAILED(dataMgr.GetOptionString(feature, option))) option.clear();
+  return option;
+}
+
+}  // namespace
+
+void FollowFinishingSize(IDataMgr& dataMgr, bool length) {
+  const std::string size = OptionOrEmpty(dataMgr, "FinishingSize");
+  std::vector<std::string> values;
+  long long first = 0;
+  long long second = 0;
+  // The user's own size keeps the typed numbers (the model answers a size
+  // for it too, computed by the cut method), and so does a size whose
+  // attribute is short of a value.
+  if (size.empty() || size == "SpecifySize" ||
+      FAILED(dataMgr.GetOptionAttributeValues("FinishingSize", size, "PaperDimension", values)) ||
+      !ParsePaperDimensionValues(values, first, second))
+    return;
+  if (length)
+    dataMgr.SetOptionInt("FinishingSizeLength", static_cast<LONG>(second / 100));
+  else
+    dataMgr.SetOptionInt("FinishingSizeWidth", static_cast<LONG>(first / 100));
 }
 
 SaveResult SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CFinalSolutionsInfo* outputBins) {
@@ -53,6 +84,8 @@ SaveResult SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const
     CCstMessage_16 changed(&dataMgr, modules, owner, pairs);
     changed.Show();
   }
+  FollowFinishingSize(dataMgr, true);
+  FollowFinishingSize(dataMgr, false);
   if (IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr()) {
     CModifyDevmode devmode(manager, nullptr, coreKind);
     devmode.SyncPublicDevmodeFromFeatures();

@@ -30,6 +30,12 @@ enum class SaveResult {
 // without a handler.
 void FindRequiredOutputBins(IDataMgr& dataMgr, CFinalSolutionsInfo& solutions);
 
+// Writes one length of the chosen finishing size ("FinishingSizeLength" or
+// "FinishingSizeWidth"): a named size's lengths are its own, the user's own
+// size keeps the typed ones. The binding page's length fields do it as
+// they show, and every save does it for both.
+void FollowFinishingSize(IDataMgr& dataMgr, bool length);
+
 // Settles the output bins for a save (those given, else those
 // FindRequiredOutputBins finds): more than one bin is a conflict the person
 // must resolve, one bin is taken through the constraint chain of a choice

@@ -1,5 +1,6 @@
 #include "pf/model/ModelQueries.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32
   }
   value = static_cast<INT32>(number);
   return S_OK;
+}
+
+bool IsTimeOfDayText(const std::string& text) {
+  // Five digits hold the latest time, 23:59 (5947).
+  if (text.empty() || text.size() > 5 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const int value = std::stoi(text);
+  return (value >> 8) <= 23 && (value & 0xFF) <= 59;
 }
 
 bool IsDescriptionKeyTrue(IDeviceModelMgr* manager, const std::string& name) {

@@ -24,6 +24,10 @@ bool IsPjlUtf8OfModel(IDeviceModelMgr* manager);
 // not read or its digits pass the 32-bit signed range.
 HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32& value);
 
+// A time of day as the delayed print keeps it, hour x 256 + minute: true
+// for decimal digits alone whose hour is 0 to 23 and minute 0 to 59.
+bool IsTimeOfDayText(const std::string& text);
+
 // True when the description's global keyword "*<name>:" reads exactly
 // "True" (case-sensitive); false for any other value, a missing keyword or
 // no manager.

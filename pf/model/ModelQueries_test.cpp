@@ -52,6 +52,19 @@ TEST_F(ModelQueriesTest, OptionIntReadsLeadingDigits) {
   EXPECT_EQ(Otpf::GetOptionInt(nullptr, "DelayedPrintTime", value), E_FAIL);
 }
 
+// Hour x 256 + minute, as the delayed print's time picker writes it.
+TEST_F(ModelQueriesTest, ATimeOfDayHasAnHourOfTheDayAndAMinuteOfTheHour) {
+  const struct {
+    const char* text;
+    bool time;
+  } cases[] = {
+      {"0", true},     {"2334", true},   {"5947", true},  {"59", true},  {"60", false},   {"316", false},
+      {"6144", false}, {"5948", false},  {"", false},     {"-1", false}, {"0x91E", false}, {"23:59", false},
+      {"05947", true}, {"005947", false}, {"2334 ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Otpf::IsTimeOfDayText(c.text), c.time) << c.text;
+}
+
 TEST_F(ModelQueriesTest, DescriptionKeyIsTrueOnlyForExactlyTrue) {
   ottest::FakeDeviceModelMgr manager;
   EXPECT_FALSE(Otpf::IsDescriptionKeyTrue(nullptr, "CapSupport_DOCMON"));

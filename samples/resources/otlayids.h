@@ -155,6 +155,7 @@
 #define IDD_DLG_D005_SAVETOMAILBOX               1141
 #define IDD_DLG_D030_ENTERUSERDETAILS            1142
 #define IDD_DLG_D001_ACCOUNTING                  1143
+#define IDD_DLG_D004_DELAYEDPRINT                1144
 #define IDD_DLG_D061_POSTERBOOKLET               1150
 #define IDD_DLG_D034_SPECIFYPAPERSIZE            1151
 #define IDC_BTN_T025_ACCOUNTING                  5400
@@ -194,6 +195,10 @@
 #define IDC_EDT_D001_BILLINGID                   5436
 #define IDC_TXT_D001_BILLINGIDPASSWORD           5437
 #define IDC_EDT_D001_BILLINGIDPASSWORD           5438
+#define IDC_TXT_D004_DELAYEDPRINTTIME            5439
+#define IDC_DTP_D004_DELAYEDPRINTTIME            5440
+#define IDC_TXT_D004_RETRIEVEDOCNAME             5441
+#define IDC_EDT_D004_RETRIEVEDOCNAME             5442
 #define IDC_BTN_D001_DEFAULTS                    3033
 
 // Titles of the combo boxes.

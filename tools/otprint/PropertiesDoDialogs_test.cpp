@@ -85,6 +85,48 @@ TEST_F(PropertiesDoDialogTest, ValuesTypedInADialogAreSavedAsSetSavesThem) {
   }
 }
 
+// Details of a delayed print open its own dialog: the time on its picker
+// and the document name end where set of the same values ends, and the job
+// header releases the job at that time. Set refuses a time no picker shows.
+// Details is greyed for a normal print and a fax, which give none.
+TEST_F(PropertiesDoDialogTest, ADelayedPrintsTimeIsSetInItsOwnDialog) {
+  Prepare("do");
+  Prepare("set");
+  const auto done = Run("do", "properties --do \"Job type=Delayed print\" --do \"Details...=click\" "
+                              "--do \"Print at=09:30\" --do \"Document name=Q3\" --do ok");
+  EXPECT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  ASSERT_EQ(Run("set", "set JobType=DelayedPrint DelayedPrintTime=2334 RetrieveDocName=Q3").status, 0);
+  EXPECT_EQ(Settings("do"), Settings("set"));
+  // (Each header is made at its own time, the same minute but for a run
+  // that passes 09:30.)
+  const auto release = [&](const std::string& root) {
+    std::istringstream lines(Run(root, "header").out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("@PRTM=") != std::string::npos) return line;
+    return std::string();
+  };
+  const std::string released = release("do");
+  EXPECT_NE(released.find(":09:30\""), std::string::npos) << released;
+  EXPECT_EQ(released, release("set"));
+
+  for (const char* time : {"6000", "316", "9:30", "-1"}) {
+    SCOPED_TRACE(time);
+    const auto refused = Run("set", std::string("set DelayedPrintTime=") + time);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("takes a time of day"), std::string::npos) << refused.err;
+  }
+
+  ASSERT_EQ(Run("grey", "install").status, 0);
+  ASSERT_EQ(Run("grey", "set --scope printer FaxKit2=True").status, 0);
+  for (const char* jobType : {"", "--do \"Job type=Fax\" "}) {
+    SCOPED_TRACE(jobType);
+    const auto greyed = Run("grey", std::string("properties ") + jobType + "--do \"Details...=click\"");
+    EXPECT_NE(greyed.status, 0);
+    EXPECT_NE(greyed.err.find("\"Details...\" is disabled"), std::string::npos) << greyed.out << greyed.err;
+  }
+}
+
 // The Administration tab's accounting dialog saves for the printer what
 // `otprint set --scope printer` saves.
 TEST_F(PropertiesDoDialogTest, TheAccountingDialogSavesAsSetSavesForThePrinter) {

@@ -719,22 +719,13 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
   std::string json = Run(doRoot, "describe --json").out;
   const auto compareRoots = [&] {
     json = Run(doRoot, "describe --json").out;
-    // Not compared, each with its reason:
-    // - the header and footer dialog's font list fills an empty font with
-    //   the default face when it is built, as a sheet does; set builds no
-    //   list, and both print in the default face;
-    // - the trimmer and binding dialogs fill their finishing and trim sizes
-    //   from the paper when they open, and set, which opens no dialog,
-    //   keeps the defaults (an open disagreement, to be settled on its own).
+    // Not compared, with its reason: the header and footer dialog's font
+    // list fills an empty font with the default face when it is built, as a
+    // sheet does; set builds no list, and both print in the default face.
     const auto values = [](const std::string& described) {
       std::vector<std::string> kept = StoredValues(described);
       kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                [](const std::string& value) {
-                                  for (const char* filled : {"HFFont {", "FinishingSizeWidth {",
-                                                             "FinishingSizeLength {", "TrimWidthLongEdgeSize {"})
-                                    if (value.rfind(filled, 0) == 0) return true;
-                                  return false;
-                                }),
+                                [](const std::string& value) { return value.rfind("HFFont {", 0) == 0; }),
                  kept.end());
       return kept;
     };
@@ -758,6 +749,12 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
     std::string feature;
     std::vector<std::string> on;
     std::vector<std::string> set;
+    bool radio = false;
+    size_t first = 0;  // the round of its first choice
+    // The choice of the round; null before the first and after the last.
+    const std::string* On(size_t round) const { return Has(round) ? &on[round - first] : nullptr; }
+    const std::string* Set(size_t round) const { return Has(round) ? &set[round - first] : nullptr; }
+    bool Has(size_t round) const { return round >= first && round - first < on.size(); }
   };
   const auto choicesOf = [&](const SweptWindow& window) {
     const std::string layout = LayoutOf(json, sheet, window);
@@ -786,12 +783,6 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
             const size_t lineStart = layout.rfind('\n', groupAt) + 1;
             const std::string group = layout.substr(lineStart, layout.find('\n', groupAt) - lineStart);
             feature = ListedField(group, "feature");
-            // - the Layout tab's layout buttons keep Booklet while the tab's
-            //   Booklet box is on (a click is not taken), where set and the
-            //   Tray/Output tab's buttons take the layout chosen (an open
-            //   disagreement, to be settled on its own; the layout's
-            //   choices are swept on the other tabs and dialogs).
-            if (ListedField(group, "name") == "RBN_T006_PageLayout") continue;
           }
         }
       }
@@ -824,6 +815,7 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
       const std::string named = window.opener.empty() ? window.title + "/" : "";
       Choices choices;
       choices.feature = feature;
+      choices.radio = control.kind == SweptControl::kRadio;
       const auto add = [&](const std::string& name, const std::string& value, const std::string& option) {
         choices.on.push_back("--do " + ottest::ShellQuote(named + name + "=" + value));
         choices.set.push_back(ottest::ShellQuote(feature + "=" + option));
@@ -875,6 +867,15 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
       }
       if (!choices.on.empty()) controls.push_back(std::move(choices));
     }
+    // A window's check boxes are turned away and back before its radio
+    // groups are played, as a box may grey a group (the Layout tab's
+    // booklet box its layout buttons): the person finds the group as the
+    // window first showed it.
+    const bool boxes = std::any_of(window.controls.begin(), window.controls.end(),
+                                   [](const SweptControl& control) { return control.kind == SweptControl::kCheck; });
+    if (boxes)
+      for (Choices& choices : controls)
+        if (choices.radio) choices.first = 2;
     return controls;
   };
   using Windows = std::vector<std::pair<const SweptWindow*, std::vector<Choices>>>;
@@ -887,9 +888,9 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
     for (const auto& [window, controls] : windows) {
       std::string made;
       for (const Choices& control : controls) {
-        if (round >= control.on.size()) continue;
-        made += " " + control.on[round];
-        setArgs += " " + control.set[round];
+        if (!control.Has(round)) continue;
+        made += " " + *control.On(round);
+        setArgs += " " + *control.Set(round);
       }
       if (made.empty()) continue;
       doArgs += window->opener.empty() ? made : " --do " + ottest::ShellQuote(window->opener) + made + " --do ok";
@@ -910,13 +911,16 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
   // saved.
   const auto play = [&](const Windows& windows) {
     bool saved = false;
-    for (size_t round = 0;; ++round) {
+    size_t rounds = 0;
+    for (const auto& window : windows)
+      for (const Choices& control : window.second) rounds = std::max(rounds, control.first + control.on.size());
+    for (size_t round = 0; round < rounds; ++round) {
       std::vector<Windows> runs;
       std::vector<std::vector<std::string>> features;
       for (const auto& window : windows) {
         std::vector<std::string> chosen;
         for (const Choices& control : window.second)
-          if (round < control.on.size()) chosen.push_back(control.feature);
+          if (control.Has(round)) chosen.push_back(control.feature);
         if (chosen.empty()) continue;
         size_t r = 0;
         while (r < runs.size() && std::any_of(chosen.begin(), chosen.end(), [&](const std::string& feature) {
@@ -930,7 +934,6 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
         runs[r].push_back(window);
         features[r].insert(features[r].end(), chosen.begin(), chosen.end());
       }
-      if (runs.empty()) break;
       for (const Windows& shared : runs) {
         bool refused = false;
         saved = run(shared, round, refused) || saved;

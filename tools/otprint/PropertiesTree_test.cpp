@@ -119,7 +119,7 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       "Up", "Down", "Import...", "Export...",
       "*.qvm", "Saved settings (%s)", "Saved settings (s)", "Import a saved setting",  // the file dialog's words
       "Stamp names",                     // the stamps' word of the device data
-      "Print at (hour x 256 + minute)",  // the delayed start's word of the device data
+      "Print at",                        // DelayedPrintTime, shown by the delayed print dialog
       "Separator before page (1)",       // kept behind the separators' one line of pages
       "Left", "Margins: left (0.1 mm)",  // the margins dialog's cases
   };

@@ -406,7 +406,8 @@ namespace {
 
 // The layout tab as a new user tries it: the page layout, pages per sheet
 // and page order are saved and the picture shows that layout; while the
-// booklet switch is on, no page-layout button undoes the booklet.
+// booklet switch is on, the page-layout buttons, which cannot undo the
+// booklet, are greyed.
 TEST_F(PropertiesWatermarkEditorTest, TheLayoutTabSavesTheLayoutItPictures) {
   const std::string root = CopyOf(Base(), "layout");
   const auto chosen = Run(root, "properties --do \"Layout/Normal=on\" --do \"Layout/Pages per sheet=4\""
@@ -423,8 +424,9 @@ TEST_F(PropertiesWatermarkEditorTest, TheLayoutTabSavesTheLayoutItPictures) {
   EXPECT_NE(sheet.find("\"bitmaps\": [40332]"), std::string::npos);
 
   ASSERT_EQ(Run(root, "set BookletLayout=On PageLayout=Booklet").status, 0);
-  const auto booklet = Run(root, "properties --do \"Layout/Poster=on\" --do \"Layout/Normal=on\"");
-  EXPECT_NE(booklet.out.find("Poster = on: not taken, it reads off"), std::string::npos) << booklet.out;
+  const auto booklet = Run(root, "properties --do \"Layout/Poster=on\"");
+  EXPECT_EQ(booklet.status, 1);
+  EXPECT_NE(booklet.err.find("\"Poster\" is disabled"), std::string::npos) << booklet.out << booklet.err;
   EXPECT_EQ(UserValues(root, {"PageLayout", "BookletLayout"}), (std::vector<std::string>{"Booklet", "On"}));
 }
 

@@ -25,6 +25,7 @@
 #include "tools/common/ErrorText.h"
 #include "ui/tabs/AddressDialogs.h"
 #include "ui/tabs/BookletCreation.h"
+#include "ui/tabs/FinishingDialogs.h"
 #include "ui/tabs/JobTypeInput.h"
 #include "ui/tabs/SeparatorsCovers.h"
 
@@ -399,6 +400,10 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
       if (Bound(manager, feature, "*MaxLength:", limit) && counted.length > limit)
         return Quoted(feature) + " takes a text of at most " + std::to_string(limit) + " " + counted.unit +
                ", not " + std::to_string(counted.length);
+      // The delayed print's time picker offers the times of one day only.
+      if (feature == "DelayedPrintTime" && !Otpf::IsTimeOfDayText(option))
+        return Quoted(feature) + " takes a time of day as hour x 256 + minute (0 for 0:00 to 5947 for 23:59), not " +
+               Quoted(option);
       return {};
     }
     default:
@@ -490,6 +495,9 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
     // whichever came first, the count or the finishing.
     if (made) Otpf::KeepBookletSubsetWithinLimit(m_facade, nullptr, pair.first);
   }
+  // What the trimmer dialog's OK writes beside trimming, the same choice
+  // made here writes, also when it was the option already.
+  if (made && pair.first == "BookletTrim") Otpf::KeepBookletLongEdge(m_facade);
   const std::vector<Assignment> after = CurrentOptions();
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
     if (before[i].first == after[i].first && before[i].second != after[i].second)

@@ -97,6 +97,13 @@ bool CDspInfo_PageLayout::SetFeature(const std::string& feature) {
   return true;
 }
 
+bool CDspInfo_PageLayout::UpdateState() {
+  const int before = m_state;
+  CDspInfo_Select::UpdateState();
+  if (m_state == kCtrlStateNormal && LayoutOptionOf(m_dataMgr, "BookletLayout") == "On") m_state = kCtrlStateDisabled;
+  return m_state != before;
+}
+
 bool CDspInfo_PageLayout::WriteValue() {
   const std::string current = LayoutOptionOf(m_dataMgr, m_feature);
   if (LayoutOptionOf(m_dataMgr, "BookletLayout") == "On") {
@@ -109,11 +116,18 @@ bool CDspInfo_PageLayout::WriteValue() {
   return SUCCEEDED(m_dataMgr->SetOptionString(m_feature, key));
 }
 
-bool CDspInfo_PageLayout::SelectByCtrlIndex(CCstMessageCreator*, int visibleIndex) {
+bool CDspInfo_PageLayout::SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) {
   const UINT index = VisibleToIndex(visibleIndex);
   if (index >= m_options.size()) return false;
   m_selIndex = index;
-  return WriteValue();
+  ICstHandler* model = GetModel();
+  if (model == nullptr || LayoutOptionOf(m_dataMgr, "BookletLayout") == "On") return WriteValue();
+  // Another layout is taken as on the other pages that offer it, through
+  // the constraints: a poster leaves the pages per sheet and the second
+  // side it cannot print, whichever page it was chosen on.
+  const std::string& key = m_options[index].key;
+  if (key == LayoutOptionOf(m_dataMgr, m_feature)) return false;
+  return m_dataMgr->ExecuteConstraintAction(m_feature, key, model, creator);
 }
 
 bool CRadioButtons_PageLayout::Create(CToolTip* toolTip) {

@@ -42,12 +42,14 @@ class CTabWatermarkForm : public CDspTab {
 };
 
 // The options of "PageLayout" but "Booklet". While "BookletLayout" is "On"
-// the value stays "Booklet" whatever is chosen; values are set plainly,
-// without constraint resolution.
+// the value stays "Booklet" whatever is chosen, so the buttons are greyed
+// then: the booklet box is what ends a booklet here. Another layout is
+// chosen through the constraints, as everywhere else.
 class CDspInfo_PageLayout : public CDspInfo_Select {
  public:
   using CDspInfo_Select::CDspInfo_Select;
   bool SetFeature(const std::string& feature) override;
+  bool UpdateState() override;
   bool WriteValue() override;
   bool SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) override;
 };

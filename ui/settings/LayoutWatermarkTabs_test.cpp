@@ -33,8 +33,8 @@ class LayoutHoldersTest : public ottest::MachineRootTest, protected ottest::Samp
 };
 
 // Every button over every booklet switch and starting layout: with the
-// switch on the value is "Booklet" whatever is chosen, with it off the
-// chosen option; "Booklet" itself is no button.
+// switch on the value is "Booklet" whatever is chosen, and the buttons are
+// greyed; with it off the chosen option; "Booklet" itself is no button.
 TEST_F(LayoutHoldersTest, APageLayoutButtonNeverUndoesABooklet) {
   Otpf::CDspInfo_PageLayout holder(&m_data, nullptr);
   ASSERT_TRUE(holder.SetFeature("PageLayout"));
@@ -50,6 +50,9 @@ TEST_F(LayoutHoldersTest, APageLayoutButtonNeverUndoesABooklet) {
         Set("BookletLayout", booklet);
         Set("PageLayout", start);
         holder.ReadValue();
+        holder.UpdateState();
+        EXPECT_EQ(holder.GetState(),
+                  std::string(booklet) == "On" ? Otpf::kCtrlStateDisabled : Otpf::kCtrlStateNormal);
         // A booklet shows as the first button.
         EXPECT_EQ(holder.GetSelIndex(), std::string(start) == "Poster" ? 1u : 0u);
         holder.SelectByCtrlIndex(nullptr, button);

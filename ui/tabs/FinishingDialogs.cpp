@@ -147,16 +147,18 @@ WString RangeNumberText(int value, bool inches, const WString& separator) {
 
 CDlgTrimmerSquareFold::~CDlgTrimmerSquareFold() = default;
 
+void KeepBookletLongEdge(IDataMgr& dataMgr) {
+  std::string trim;
+  LONG edge = 0;
+  if (SUCCEEDED(dataMgr.GetOptionString("BookletTrim", trim)) && trim == "On" && ReadBookletLongEdge(dataMgr, edge))
+    dataMgr.SetOptionInt("TrimWidthLongEdgeSize", edge);
+}
+
 INT_PTR CDlgTrimmerSquareFold::OnOK(CMsgInfo* msg) {
   if (!Validate(msg)) return 0;
   std::string trim;
   if (FAILED(m_dataMgr->GetOptionString("BookletTrim", trim))) return 0;
-  if (trim == "On") {
-    LONG edge = 0;
-    // Kept for when trimming is off again; a step that cannot be read
-    // leaves the stored edge.
-    if (ReadBookletLongEdge(*m_dataMgr, edge)) m_dataMgr->SetOptionInt("TrimWidthLongEdgeSize", edge);
-  }
+  KeepBookletLongEdge(*m_dataMgr);
   return EndDialog(m_window, IDOK);
 }
 

@@ -76,6 +76,12 @@ class CDlgFolding : public CDspDlgMarkedOpen {
 // Trimmer and square fold
 // ----------------------------------------------------------------------------
 
+// With booklet trimming on, keeps the long edge of the paper the trim is
+// measured on ("TrimWidthLongEdgeSize") for when trimming is off: the
+// trimmer dialog's OK does it, and so does a choice of trimming made
+// without the dialog. A step that cannot be read leaves the stored edge.
+void KeepBookletLongEdge(IDataMgr& dataMgr);
+
 class CDlgTrimmerSquareFold : public CDspDlgMarkedOpen {
  public:
   CDlgTrimmerSquareFold(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)

@@ -11,6 +11,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/devmode/SettleOnSave.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspInfo.h"
@@ -233,31 +234,13 @@ LRESULT CSpinEditBox_FinishingSize::OnDeltaPos(CMsgInfo* msg) {
   return 1;
 }
 
-void CSpinEditBox_FinishingSize::FollowFinishingSize(bool length) {
-  const std::string size = ReadOptionOrEmpty(m_dataMgr, "FinishingSize");
-  std::vector<std::string> values;
-  long long first = 0;
-  long long second = 0;
-  // The user's own size keeps the typed numbers (the model answers a size
-  // for it too, computed by the cut method), and so does a size whose
-  // attribute is short of a value.
-  if (size.empty() || size == "SpecifySize" ||
-      FAILED(m_dataMgr->GetOptionAttributeValues("FinishingSize", size, "PaperDimension", values)) ||
-      !ParsePaperDimensionValues(values, first, second))
-    return;
-  if (length)
-    m_dataMgr->SetOptionInt("FinishingSizeLength", static_cast<LONG>(second / 100));
-  else
-    m_dataMgr->SetOptionInt("FinishingSizeWidth", static_cast<LONG>(first / 100));
-}
-
 LRESULT CSpinEditBox_FinishingSizeLength::Update() {
-  FollowFinishingSize(true);
+  FollowFinishingSize(*m_dataMgr, true);
   return CSpinEditBox_FinishingSize::Update();
 }
 
 LRESULT CSpinEditBox_FinishingSizeWidth::Update() {
-  FollowFinishingSize(false);
+  FollowFinishingSize(*m_dataMgr, false);
   return CSpinEditBox_FinishingSize::Update();
 }
 

@@ -138,8 +138,6 @@ class CSpinEditBox_FinishingSize : public CSpinEditBox_PerfectBinding {
 
  protected:
   void SwitchToCustomSize();
-  // Writes the side of the chosen finishing size that this field shows.
-  void FollowFinishingSize(bool length);
   int StoredValue();
 };
 
