@@ -12,6 +12,7 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/common/FeatureNames.h"
 #include "pf/common/LoadEvent.h"
+#include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/CstHandler.h"
@@ -32,6 +33,7 @@
 #include "pf/model/Feature.h"
 #include "pf/model/FeatureClasses.h"
 #include "pf/model/Feature_GpdPpd.h"
+#include "pf/model/Feature_PlugIn.h"
 #include "pf/model/Feature_System.h"
 #include "pf/model/Form.h"
 
@@ -780,14 +782,15 @@ void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force
     }
   }
   if (CDeviceModel* description = Model(kModelKindDescription)) description->LoadPreservedValues(printer, kind);
-  ResetAndRefresh(kind, extra);
   // Settings of a document (the printing defaults, a user's preferences,
   // an application's document, a job at print time) were kept when the
   // equipment was other than it is now. A saved setting being loaded is
   // not: its loader asks before it adjusts.
-  if (kind == kLoadPrintingDefaults || kind == kLoadPrintingPreferences || kind == kLoadDocumentProperties ||
-      kind == kLoadPrintTime)
-    ReconcileWithInstalledOptions();
+  const bool document = kind == kLoadPrintingDefaults || kind == kLoadPrintingPreferences ||
+                        kind == kLoadDocumentProperties || kind == kLoadPrintTime;
+  if (document) TakePrintersCoreEquipment();
+  ResetAndRefresh(kind, extra);
+  if (document) ReconcileWithInstalledOptions();
   if (force) m_saveFlag = 1;
   SetEventKind(kind);
 }
@@ -811,6 +814,38 @@ void CDeviceModelMgr::ReconcileWithInstalledOptions() {
     CWhyCstInfo why;
     const std::unique_ptr<CConstraintAction> action(handler->CreateAction(feature, option, why));
     if (action != nullptr) action->ResolveSilently(feature, option, this, handler);
+  }
+}
+
+void CDeviceModelMgr::TakePrintersCoreEquipment() {
+  // A piece of equipment that the description shares with the core driver
+  // through its keyword map (the PostScript core's duplex unit) is kept by
+  // the core, in the devmode's core part; the printer's own default devmode
+  // is where the printer's properties put it, so that copy is the one that
+  // counts, whoever's devmode is read. The core settles what the
+  // equipment forbids in its own features as it takes it.
+  if (Model(kModelKindCore) == nullptr || m_printer == nullptr) return;
+  std::vector<CFeature_PlugIn*> equipment;
+  for (const char* name : m_featureNames) {
+    auto* feature = dynamic_cast<CFeature_PlugIn*>(FindFeature(name));
+    if (feature != nullptr && !feature->GetCoreKeyword().empty() && feature->GetFeatureType() == 2)
+      equipment.push_back(feature);
+  }
+  if (equipment.empty()) return;
+  CPrinterInfo stored(m_printer, 8);
+  const PRINTER_INFO_8W* info = stored.Load() ? stored.As<PRINTER_INFO_8W>() : nullptr;
+  const DEVMODEW* printers = info != nullptr ? info->pDevMode : nullptr;
+  if (printers == nullptr || printers->dmSize > sizeof(DEVMODEW)) return;
+  const DWORD size = DWORD{printers->dmSize} + printers->dmDriverExtra;
+  for (CFeature_PlugIn* feature : equipment) {
+    const char* installed = nullptr;
+    if (feature->GetOptionFromDevmodeRaw(printers, size, &installed) != S_OK || installed == nullptr) continue;
+    // The answer's text belongs to the feature and may not outlive the next read.
+    const std::string option = installed;
+    const char* current = nullptr;
+    if (feature->GetOptionRaw(&current) == S_OK && current != nullptr && option == current) continue;
+    DWORD result = 0;
+    feature->SetOptionRaw(option.c_str(), &result);
   }
 }
 

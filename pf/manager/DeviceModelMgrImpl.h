@@ -199,6 +199,10 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   CDeviceDescription_PlugIn* PrinterDescription();
 
  private:
+  // Equipment that a description feature shares with the core driver
+  // through its keyword map, as the printer's default devmode holds it,
+  // over the devmode the model reads.
+  void TakePrintersCoreEquipment();
   HRESULT BuildFeatureMap(std::string& why);
   void Rebind();
   // Puts the feature under its name unless the name is taken.
