@@ -105,7 +105,12 @@ if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_
            " FIXTURES_REQUIRED \"\${OT_SUITES_FIXTURES}\""
            " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==] COST \${OT_SUITES_COST})\n")
   endforeach()
-  file(WRITE "${OT_SUITES_LIST}" "${ot_script}")
+  # Written whole under a name of this run's own, then renamed: a second
+  # ctest starting in the same build folder reads the old list or the new
+  # one, never one half written.
+  string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef ot_part)
+  file(WRITE "${OT_SUITES_LIST}.${ot_part}" "${ot_script}")
+  file(RENAME "${OT_SUITES_LIST}.${ot_part}" "${OT_SUITES_LIST}")
 endif()
 include("${OT_SUITES_LIST}")
 if(OT_SUITES_ONE_PROCESS)

@@ -103,6 +103,18 @@ void BackgroundProgram::Kill() {
 std::string BackgroundProgram::Out() const { return ReadWholeFile(m_out); }
 std::string BackgroundProgram::Err() const { return ReadWholeFile(m_err); }
 
+bool CopyMachineRoot(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
+  for (fs::recursive_directory_iterator it(from, failed), end; !failed && it != end; it.increment(failed)) {
+    if (!it->is_regular_file(failed)) continue;
+    const fs::path copied = fs::path(to) / fs::relative(it->path(), from);
+    fs::last_write_time(copied, fs::last_write_time(it->path(), failed), failed);
+  }
+  return !failed;
+}
+
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -162,7 +174,7 @@ class InstalledRoots {
     if (HoldsNoneOf(root, from.root)) {
       std::error_code failed;
       fs::create_directories(root, failed);
-      if (!failed && CopyTree(from.root, root)) {
+      if (!failed && CopyMachineRoot(from.root, root)) {
         ProgramResult result = from.result;
         result.out = Replaced(result.out, from.root, root);
         result.err = Replaced(result.err, from.root, root);
@@ -183,20 +195,6 @@ class InstalledRoots {
 
   static std::string Command(const std::string& args, const std::string& root) {
     return BinaryDir() + "/bin/otprint " + args + " --root " + ShellQuote(root);
-  }
-
-  // A copy as `cp -a` makes it: the files' times come along, as the driver
-  // stamps its description files by them.
-  static bool CopyTree(const std::string& from, const std::string& to) {
-    namespace fs = std::filesystem;
-    std::error_code failed;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
-    for (fs::recursive_directory_iterator it(from, failed), end; !failed && it != end; it.increment(failed)) {
-      if (!it->is_regular_file(failed)) continue;
-      const fs::path copied = fs::path(to) / fs::relative(it->path(), from);
-      fs::last_write_time(copied, fs::last_write_time(it->path(), failed), failed);
-    }
-    return !failed;
   }
 
   // Whether `root` is missing or a folder that holds nothing of the names at

@@ -50,6 +50,11 @@ class BackgroundProgram {
   std::string m_err;
 };
 
+// Copies the machine root `from` into `to` as `cp -a` does: the files' times
+// come along, as the driver stamps its description files by them. False
+// when the copy could not be made whole.
+bool CopyMachineRoot(const std::string& from, const std::string& to);
+
 // A host path quoted for the shell.
 std::string ShellQuote(const std::string& text);
 

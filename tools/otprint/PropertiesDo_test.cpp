@@ -352,15 +352,34 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
        {"OutputBin=TopTray", "MailboxNumber=12", "JobType=SaveToMailBox"}, 0, "Output tray: Finisher tray",
        "Output tray: Finisher tray"},
   };
+  // A root with the steps before a row is made once per install and steps,
+  // then copied for each root that starts there.
+  std::map<std::string, std::string> prepared;
+  const auto startFrom = [&](const Row& row, const std::string& root) {
+    const std::string install = std::string("install ") + row.install;
+    if (row.setup.empty()) return Run(root, install).status == 0;
+    std::string key = install;
+    for (const std::string& step : row.setup) key += "\n" + step;
+    auto made = prepared.find(key);
+    if (made == prepared.end()) {
+      const std::string name = "same-prepared" + std::to_string(prepared.size());
+      if (Run(name, install).status != 0) return false;
+      for (const std::string& step : row.setup) {
+        const auto stepped = Run(name, step);
+        EXPECT_EQ(stepped.status, 0) << step << ": " << stepped.out << stepped.err;
+        if (stepped.status != 0) return false;
+      }
+      made = prepared.emplace(key, name).first;
+    }
+    return ottest::CopyMachineRoot((std::filesystem::path(m_root.Path()) / made->second).string(),
+                                   (std::filesystem::path(m_root.Path()) / root).string());
+  };
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string setRoot = "same-set" + std::to_string(round);
     const std::string doRoot = "same-do" + std::to_string(round++);
-    for (const std::string& root : {setRoot, doRoot}) {
-      ASSERT_EQ(Run(root, std::string("install ") + row.install).status, 0);
-      for (const std::string& step : row.setup) ASSERT_EQ(Run(root, step).status, 0) << step;
-    }
+    for (const std::string& root : {setRoot, doRoot}) ASSERT_TRUE(startFrom(row, root)) << root;
     std::string setArgs = std::string("set --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
     for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
     std::string doArgs = std::string("properties --scope ") + row.scope;
