@@ -7,6 +7,7 @@
 
 #include "pf/common/LoadEvent.h"
 #include "pf/devmode/SwbInfo.h"
+#include "pf/manager/DataMgrImpl.h"
 #include "pf/model/DataMgr.h"
 #include "tests/support/ModelDoubles.h"
 
