@@ -268,20 +268,22 @@ endfunction()
 
 # ot_check_stage_links(<library>...)
 # A stage's library links only the stages below it. A static library keeps
-# its undefined references until a program links it, and a program that also
-# takes a higher stage would bind a call from the stage into that higher one
-# quietly. So each library is linked whole (every object, not only those a
-# program asks for) with nothing but what it links itself, into a program of
-# its own (<library>_links, never run): a call upwards fails that link.
+# its undefined references until something links it, and a program that
+# also takes a higher stage would bind a call from the stage into that
+# higher one quietly. So each library is linked once more, whole (every
+# object, not only those a program asks for), with nothing but what it links
+# itself, into a shared object that may leave nothing undefined
+# (<library>_links, never loaded): a call upwards fails that link.
 function(ot_check_stage_links)
   if(OT_FUZZ)
     return()
   endif()
-  set(source ${PROJECT_BINARY_DIR}/ot_stage_links.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
   foreach(library ${ARGN})
-    add_executable(${library}_links ${source})
-    target_link_libraries(${library}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+    set(check ${library}_links)
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${check}.cpp CONTENT "// The stage ${library}, linked alone.\n")
+    add_library(${check} SHARED ${CMAKE_CURRENT_BINARY_DIR}/${check}.cpp)
+    target_link_libraries(${check} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+    target_link_options(${check} PRIVATE LINKER:-z,defs)
   endforeach()
 endfunction()
 
