@@ -8,6 +8,7 @@
 
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/common/TimeOfDay.h"
 #include "pf/common/Wipe.h"
 #include "pf/ddm/DdmCodeTable.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -201,8 +202,8 @@ HRESULT CDdmAdpt_DelayedPrintTime::GetValue(const DEVMODEW* devmode, DWORD size,
       !ReadTimeNumber(option, &number)) {
     return E_FAIL;
   }
-  if (id == kDelayedHour) *value = (number >> 8) & 0xFF;
-  if (id == kDelayedMinute) *value = number & 0xFF;
+  if (id == kDelayedHour) *value = TimeHour(number);
+  if (id == kDelayedMinute) *value = TimeMinute(number);
   return S_OK;
 }
 
@@ -212,10 +213,10 @@ HRESULT CDdmAdpt_DelayedPrintTime::SetValue(DEVMODEW* devmode, DWORD size, WORD 
   if (FAILED(ReadOption(devmode, size, "DelayedPrintTime", option)) || !ReadTimeNumber(option, &number)) {
     return E_FAIL;
   }
-  const UINT32 old = static_cast<UINT32>(number);
-  UINT32 updated = old;
-  if (id == kDelayedHour) updated = ((static_cast<UINT32>(value) << 8) | (old & 0xFF)) & 0xFFFF;
-  if (id == kDelayedMinute) updated = (old & 0xFF00) | (static_cast<UINT32>(value) & 0xFF);
+  const int old = static_cast<int>(number);
+  int updated = old;
+  if (id == kDelayedHour) updated = TimeValue(static_cast<int>(value) & 0xFF, TimeMinute(old));
+  if (id == kDelayedMinute) updated = TimeValue(TimeHour(old), static_cast<int>(value));
   return WriteOption(devmode, size, "DelayedPrintTime", std::to_string(updated).c_str());
 }
 

@@ -24,16 +24,6 @@ void FindRequiredOutputBins(IDataMgr& dataMgr, CFinalSolutionsInfo& solutions) {
   outputBin.FindRequiredSolutions(solutions);
 }
 
-namespace {
-
-std::string OptionOrEmpty(IDataMgr& dataMgr, const std::string& feature) {
-  std::string option;
-  if (FAILED(dataMgr.GetOptionString(feature, option))) option.clear();
-  return option;
-}
-
-}  // namespace
-
 void FollowFinishingSize(IDataMgr& dataMgr, bool length) {
   const std::string size = OptionOrEmpty(dataMgr, "FinishingSize");
   std::vector<std::string> values;

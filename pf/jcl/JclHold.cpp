@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pf/common/Scramble.h"
+#include "pf/common/TimeOfDay.h"
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
@@ -46,9 +47,8 @@ void EmitHoldMode::WriteEncryptKey(std::string& out, const char* keyName, const 
 void EmitHoldMode::WriteReleaseTime(std::string& out) {
   INT32 setting = 0;
   if (FAILED(GetOptionInt(m_manager, "DelayedPrintTime", setting))) return;
-  // The low word holds the time of day: the hour in its high byte.
-  const int hour = (setting >> 8) & 0xFF;
-  const int minute = setting & 0xFF;
+  const int hour = TimeHour(setting);
+  const int minute = TimeMinute(setting);
   struct tm when {};
   if (!GetNextLocalTimeAt(hour, minute, when)) return;
   char text[64];

@@ -183,4 +183,15 @@ class IDataMgr {
   virtual IResourceHandler* GetResourceHandler() = 0;
 };
 
+// The feature's current option; empty when it cannot be read (a feature the
+// printer's description lacks, or no manager at all).
+inline std::string OptionOrEmpty(IDataMgr& dataMgr, const std::string& feature) {
+  std::string option;
+  if (FAILED(dataMgr.GetOptionString(feature, option))) option.clear();
+  return option;
+}
+inline std::string OptionOrEmpty(IDataMgr* dataMgr, const std::string& feature) {
+  return dataMgr != nullptr ? OptionOrEmpty(*dataMgr, feature) : std::string();
+}
+
 }  // namespace Otpf

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/common/TimeOfDay.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
@@ -43,12 +44,12 @@ HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32
 }
 
 bool IsTimeOfDayText(const std::string& text) {
-  // Five digits hold the latest time, 23:59 (5947).
+  // Five digits are more than the latest time, 23:59, needs.
   if (text.empty() || text.size() > 5 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   const int value = std::stoi(text);
-  return (value >> 8) <= 23 && (value & 0xFF) <= 59;
+  return value <= TimeValue(23, 59) && TimeMinute(value) <= 59;
 }
 
 bool IsDescriptionKeyTrue(IDeviceModelMgr* manager, const std::string& name) {

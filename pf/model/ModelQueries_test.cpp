@@ -60,7 +60,7 @@ TEST_F(ModelQueriesTest, ATimeOfDayHasAnHourOfTheDayAndAMinuteOfTheHour) {
   } cases[] = {
       {"0", true},     {"2334", true},   {"5947", true},  {"59", true},  {"60", false},   {"316", false},
       {"6144", false}, {"5948", false},  {"", false},     {"-1", false}, {"0x91E", false}, {"23:59", false},
-      {"05947", true}, {"005947", false}, {"2334 ", false},
+      {"05947", true}, {"005947", false}, {"2334 ", false}, {"67840", false},
   };
   for (const auto& c : cases) EXPECT_EQ(Otpf::IsTimeOfDayText(c.text), c.time) << c.text;
 }

@@ -51,12 +51,6 @@ WString ShortWindowText(HWND window) {
   return text;
 }
 
-std::string ReadOptionOrEmpty(IDataMgr* dataMgr, const std::string& feature) {
-  std::string option;
-  if (dataMgr == nullptr || FAILED(dataMgr->GetOptionString(feature, option))) option.clear();
-  return option;
-}
-
 WString StringModulesOf(IDataMgr* dataMgr) {
   WString modules;
   if (dataMgr == nullptr || !dataMgr->GetResourceDlls("String", modules)) modules.clear();

@@ -29,9 +29,6 @@ std::string SummaryMenuName(IDataMgr* dataMgr, HWND dialog, const std::string& b
 // "<stem>_User" (also when the mode cannot be read).
 std::string AccountModeFeature(IDataMgr* dataMgr, const std::string& stem);
 
-// The feature's current option; empty when it cannot be read.
-std::string ReadOptionOrEmpty(IDataMgr* dataMgr, const std::string& feature);
-
 // The "String" resource modules that the numbered messages read.
 WString StringModulesOf(IDataMgr* dataMgr);
 

@@ -36,8 +36,8 @@ void CTimeCtrl::UpdateStateDisplay() {
     SYSTEMTIME time{};
     if (SendMessageW(m_window, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID) GetLocalTime(&time);
     const int value = m_info->GetNumber();
-    time.wMinute = static_cast<WORD>(value & 0xFF);
-    time.wHour = static_cast<WORD>((value >> 8) & 0xFF);
+    time.wMinute = static_cast<WORD>(TimeMinute(value));
+    time.wHour = static_cast<WORD>(TimeHour(value));
     // A stored time the picker cannot hold leaves the picker as it was.
     SendMessageW(m_window, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
     HWND last = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/display/CtrlBase.h"
+#include "pf/common/TimeOfDay.h"
 
 namespace Otpf {
 
@@ -25,8 +26,5 @@ class CTimeCtrl : public CCtrlBase {
  private:
   HWND m_childWnd = nullptr;
 };
-
-// The time of a feature value, and back.
-inline int TimeValue(int hour, int minute) { return hour * 256 + (minute & 0xFF); }
 
 }  // namespace Otpf

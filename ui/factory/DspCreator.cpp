@@ -172,12 +172,6 @@ constexpr char kPreviousEntriesUser[] = "DisplayPreviousAccountSettings_User";
 constexpr char kEnterUserDetailsPopup[] = "DLG_D030_EnterUserDetails";
 constexpr DWORD kPreservedAfterConfiguration = 4;
 
-std::string OptionOrEmpty(IDataMgr* dataMgr, const char* feature) {
-  std::string option;
-  if (FAILED(dataMgr->GetOptionString(feature, option))) option.clear();
-  return option;
-}
-
 }  // namespace
 
 INT_PTR CTabConfiguration::OnInitDialog(CMsgInfo* msg) {

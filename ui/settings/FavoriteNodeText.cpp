@@ -10,6 +10,7 @@
 
 #include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/common/TimeOfDay.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/drawing/LengthValue.h"
 #include "ui/settings/FavoriteDataCache.h"
@@ -456,7 +457,7 @@ WString CNodeItem_Favorite_DelayedPrintTime::MakeNodeText() {
   m_cache->GetInt(feature, value, isDefault);
   // Minutes with their leading zero: "9:05".
   char buffer[16] = {};
-  std::snprintf(buffer, sizeof buffer, "%u:%02u", Byte(value, 1), Byte(value, 0));
+  std::snprintf(buffer, sizeof buffer, "%d:%02d", TimeHour(static_cast<int>(value)), TimeMinute(static_cast<int>(value)));
   const std::string time = buffer;
   return MarkFor(isDefault) + DisplayForm(name) + kSeparator + (time.size() <= 5 ? Utf8ToWide(time) : WString());
 }

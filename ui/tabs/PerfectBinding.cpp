@@ -41,7 +41,7 @@ INT_PTR CTabPerfectBinding::OnSetActive(CMsgInfo* msg) {
   if (!m_activatedBefore) {
     m_activatedBefore = true;
     DWORD size = 0;
-    if (ReadOptionOrEmpty(m_dataMgr, "PDLKind") != "RZL" &&
+    if (OptionOrEmpty(m_dataMgr, "PDLKind") != "RZL" &&
         (m_dataMgr->GetBinaryValue("SpecialPagesSummary", nullptr, &size), size > 0)) {
       // The job has special pages: their conflict flags are made current
       // before the binding settings are shown with them.
@@ -153,7 +153,7 @@ LRESULT CCheckBox_PerfectBinding::OnCommand(CMsgInfo* msg) {
 CCstHandler_CutMethod::~CCstHandler_CutMethod() = default;
 
 bool CCstHandler_CutMethod::IsCutMethodChange(const std::string& feature, const std::string& option) {
-  return feature == "CutMethod" && option != ReadOptionOrEmpty(m_dataMgr, "CutMethod");
+  return feature == "CutMethod" && option != OptionOrEmpty(m_dataMgr, "CutMethod");
 }
 
 bool CCstHandler_CutMethod::CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
@@ -199,7 +199,7 @@ LRESULT CComboBox_PerfectBindingPaperSize::OnSelChange(CMsgInfo* msg) {
 // The length fields ----------------------------------------------------------------------------------
 
 int CSpinEditBox_PerfectBinding::GetUnits() {
-  return ReadOptionOrEmpty(m_dataMgr, "PerfectBindingUnits") == "Inches" ? kUnitsInch : kUnitsMillimetre;
+  return OptionOrEmpty(m_dataMgr, "PerfectBindingUnits") == "Inches" ? kUnitsInch : kUnitsMillimetre;
 }
 
 int CSpinEditBox_FinishingSize::StoredValue() {
@@ -209,7 +209,7 @@ int CSpinEditBox_FinishingSize::StoredValue() {
 }
 
 void CSpinEditBox_FinishingSize::SwitchToCustomSize() {
-  if (ReadOptionOrEmpty(m_dataMgr, "FinishingSize") != "SpecifySize")
+  if (OptionOrEmpty(m_dataMgr, "FinishingSize") != "SpecifySize")
     m_dataMgr->SetOptionString("FinishingSize", "SpecifySize");
   RecordCenterPaper(m_dataMgr, "FinishingSize");
 }

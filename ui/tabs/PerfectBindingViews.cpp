@@ -66,8 +66,8 @@ UINT CBitmapCtrl_CutMethod::GetCutMethodBitmapId(UINT position, UINT cutMethod) 
 }
 
 UINT CBitmapCtrl_CutMethod::GetBitmapId() {
-  const UINT position = IndexOfOption(kBindingPositions, ReadOptionOrEmpty(m_dataMgr, "BindingPosition"));
-  std::string method = ReadOptionOrEmpty(m_dataMgr, "CutMethod");
+  const UINT position = IndexOfOption(kBindingPositions, OptionOrEmpty(m_dataMgr, "BindingPosition"));
+  std::string method = OptionOrEmpty(m_dataMgr, "CutMethod");
   if (method == "Auto") {
     // By the finishing size: the trim that takes the body paper to it.
     IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
@@ -95,7 +95,7 @@ WString FormatPerfectBindingLength(IDataMgr* dataMgr, const std::string& tenths)
   length.round = true;
   char number[64] = {};
   UINT unitText = 0;
-  const std::string units = ReadOptionOrEmpty(dataMgr, "PerfectBindingUnits");
+  const std::string units = OptionOrEmpty(dataMgr, "PerfectBindingUnits");
   if (units == "Millimeter") {
     length.Format(number, 1, CLengthValue::kMillimetres);
     unitText = kMillimetreTextId;
