@@ -133,7 +133,8 @@ namespace {
 // installs. The environment is part of the kind, as it may steer the
 // program; the kept root's path in what install printed is replaced by the
 // new root's. An install that fails runs again where it was asked, so that
-// what it leaves behind is the test's to see.
+// what it leaves behind is the test's to see. A root prepared by several
+// commands is kept the same way, by the commands and the environment.
 class InstalledRoots {
  public:
   ~InstalledRoots() {
@@ -146,6 +147,51 @@ class InstalledRoots {
   static InstalledRoots& Get() {
     static InstalledRoots roots;
     return roots;
+  }
+
+  std::string Prepare(const std::vector<std::string>& steps, const std::string& root, const std::string& errFile) {
+    namespace fs = std::filesystem;
+    std::string kind = Environment();
+    for (const std::string& step : steps) kind += '\n' + step;
+    std::string keptRoot;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const auto kept = m_prepared.find(kind);
+      if (kept != m_prepared.end()) keptRoot = kept->second;
+      else if (!EnsureFolder()) return "no folder for the prepared roots";
+    }
+    if (keptRoot.empty()) {
+      // (The steps run without the lock: an install among them takes it.)
+      std::string made;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        made = m_folder + "/prepared" + std::to_string(m_preparedCount++);
+      }
+      for (const std::string& step : steps) {
+        const ProgramResult result = RunProgramOrInstall(step, made, errFile);
+        if (result.status != 0) {
+          std::error_code ignored;
+          fs::remove_all(made, ignored);
+          return step + ": exit " + std::to_string(result.status) + "\n" + result.out + result.err;
+        }
+      }
+      std::lock_guard<std::mutex> lock(m_mutex);
+      keptRoot = m_prepared.emplace(kind, made).first->second;
+    }
+    if (!HoldsNoneOf(root, keptRoot)) return root + " already holds a machine";
+    std::error_code failed;
+    fs::create_directories(root, failed);
+    if (failed || !CopyMachineRoot(keptRoot, root)) {
+      RemoveCopied(root, keptRoot);
+      return "the prepared root could not be copied to " + root;
+    }
+    return {};
+  }
+
+  ProgramResult RunProgramOrInstall(const std::string& args, const std::string& root, const std::string& errFile) {
+    std::error_code ignored;
+    std::filesystem::create_directories(root, ignored);
+    return args.rfind("install", 0) == 0 ? Install(args, root, errFile) : RunProgram(Command(args, root), errFile);
   }
 
   ProgramResult Install(const std::string& args, const std::string& root, const std::string& errFile) {
@@ -247,12 +293,18 @@ class InstalledRoots {
   std::mutex m_mutex;
   std::string m_folder;
   std::map<std::string, Kept> m_kept;
+  std::map<std::string, std::string> m_prepared;  // the steps and environment: the kept root
+  int m_preparedCount = 0;
 };
 
 }  // namespace
 
 ProgramResult RunOtprint(const std::string& args, const std::string& root, const std::string& errFile) {
   return InstalledRoots::Get().Install(args, root, errFile);
+}
+
+std::string PrepareRoot(const std::vector<std::string>& steps, const std::string& root, const std::string& errFile) {
+  return InstalledRoots::Get().Prepare(steps, root, errFile);
 }
 
 }  // namespace ottest

@@ -22,6 +22,16 @@ ProgramResult RunProgram(const std::string& commandLine, const std::string& errF
 // the machine root `root`.
 ProgramResult RunOtprint(const std::string& args, const std::string& root, const std::string& errFile);
 
+// Makes `root` (missing, or a folder holding no machine yet) a machine root
+// that the otprint commands `steps` (each one's arguments, as RunOtprint
+// takes them, the first usually an install) have prepared. The steps run
+// once per process into a root that is kept, and every later root of the
+// same steps is a copy of it: the tests of a program that start from the
+// same settings pay for them once. The environment is part of the steps, as
+// for an install. Empty when the root is ready; else which step failed and
+// what it said (a failed preparation is not kept).
+std::string PrepareRoot(const std::vector<std::string>& steps, const std::string& root, const std::string& errFile);
+
 // A program started without waiting for it (no shell between), its
 // standard output and error in the files `outputBase`.out and .err; `env`
 // is added to this process's environment. Killed if still running at its

@@ -30,6 +30,15 @@ class OtprintProgramTest : public MachineRootTest {
     std::filesystem::create_directories(path);
     return RunOtprint(args, path, (m_host / "stderr.txt").string());
   }
+  // Makes the root of its own `root` under the test's root as the otprint
+  // commands `steps` make it; the steps run once per test program (see
+  // PrepareRoot), so give every root that starts the same way the same steps.
+  ::testing::AssertionResult Prepared(const std::string& root, const std::vector<std::string>& steps) const {
+    const std::string failed = PrepareRoot(steps, (std::filesystem::path(m_root.Path()) / root).string(),
+                                           (m_host / "stderr.txt").string());
+    if (failed.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << root << ": " << failed;
+  }
   // describe --json of a root without what differs between two roots of
   // the same settings (the driver folder's path and the description's
   // stamp).

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,10 +22,11 @@ namespace {
 class PropertiesDoDialogTest : public ottest::OtprintProgramTest {
  protected:
   // A root with the sample MultiOffice 4500 and its hard disk, which the
-  // held job types need.
-  void Prepare(const std::string& root) {
-    ASSERT_EQ(Run(root, "install").status, 0);
-    ASSERT_EQ(Run(root, "set --scope printer HardDisk=True").status, 0);
+  // held job types need, and the steps `more` after those.
+  void Prepare(const std::string& root, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> steps = {"install", "set --scope printer HardDisk=True"};
+    steps.insert(steps.end(), more.begin(), more.end());
+    ASSERT_TRUE(Prepared(root, steps));
   }
   // The job header's lines that hold a job and name its user.
   std::vector<std::string> HoldLines(const std::string& root) const {
@@ -244,6 +246,9 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
        {"Copies=3"},
        {}},
   };
+  // The settings a row's roots start with, by their steps: each root of the
+  // same steps starts the same.
+  std::map<std::vector<std::string>, std::string> settingsOf;
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -251,11 +256,9 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
     const std::string setRoot = "set" + std::to_string(round++);
     // As a rule a secure job of bob's already: the dialog opens on his
     // user ID.
-    for (const std::string& root : {doRoot, setRoot}) {
-      Prepare(root);
-      for (const std::string& step : row.setup) ASSERT_EQ(Run(root, step).status, 0) << step;
-    }
-    const std::string before = Settings(doRoot);
+    for (const std::string& root : {doRoot, setRoot}) Prepare(root, row.setup);
+    if (settingsOf.count(row.setup) == 0) settingsOf[row.setup] = Settings(doRoot);
+    const std::string& before = settingsOf[row.setup];
     std::string doArgs = "properties";
     for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
     const auto done = Run(doRoot, doArgs);
@@ -284,7 +287,6 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
 // its limits, and nothing is saved; a character the code page holds is
 // taken, and a device that takes UTF-8 takes every character.
 TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLacks) {
-  namespace fs = std::filesystem;
   struct Row {
     const char* name;
     const char* installed;  // the root installed with the model
@@ -296,16 +298,16 @@ TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLa
       {"a character the code page lacks", "site", "\u0416enya", false},
       {"a device that takes UTF-8", "utf8", "\u0416enya", true},
   };
-  ASSERT_EQ(Run("site", "install --model \"OT LaserOffice 3200 Site\"").status, 0);
-  ASSERT_EQ(Run("site", "set --scope printer HardDisk=True").status, 0);
-  Prepare("utf8");
+  const std::map<std::string, std::vector<std::string>> installs = {
+      {"site", {"install --model \"OT LaserOffice 3200 Site\"", "set --scope printer HardDisk=True"}},
+      {"utf8", {"install", "set --scope printer HardDisk=True"}}};
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string root = "user-id" + std::to_string(round++);
-    fs::copy(fs::path(m_root.Path()) / row.installed, fs::path(m_root.Path()) / root,
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    const std::string before = Settings(root);
+    ASSERT_TRUE(Prepared(root, installs.at(row.installed)));
+    // (Only a refusal compares with the settings before.)
+    const std::string before = row.taken ? std::string() : Settings(root);
     const auto done = Run(root, std::string("properties --do \"Job type=Secure print\" --do \"Details...=click\"") +
                                     " --do \"User ID=" + row.userId + "\" --do \"Passcode=1234\" --do ok");
     // The message names the code page, not a length the text keeps.
@@ -331,7 +333,6 @@ TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLa
 // address of their kind is taken. `otprint set` of the address refuses and
 // takes the same, with the same message.
 TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
-  namespace fs = std::filesystem;
   const std::string details = "Advanced/Advanced Document Settings/Details/";
   struct Row {
     const char* item;     // the tree's item whose button opens the dialog
@@ -347,17 +348,16 @@ TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
       {"Mail notification", "E-mail address", "ann\\\"@example.com", "[Not an e-mail address]\n      E-mail address takes an address without quotes", "EMailAddress"},
       {"Mail notification", "E-mail address", "ann@example.com", "", "EMailAddress"},
   };
+  // Every row's roots start as this one.
   Prepare("installed");
+  const std::string before = Settings("installed");
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.address);
     const std::string root = "address" + std::to_string(round++);
-    fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     const std::string setRoot = root + "set";
-    fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / setRoot,
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    const std::string before = Settings(root);
+    Prepare(root);
+    Prepare(setRoot);
     const auto done = Run(root, "properties --do \"" + details + row.item + "=On\" --do \"" + details + row.item +
                                     "+\" --do \"" + row.box + "=" + row.address + "\" --do ok");
     const auto set = Run(setRoot, std::string("set \"") + row.feature + "=" + row.address + "\"");
@@ -386,7 +386,6 @@ TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
 // nothing is refused. A mouse click on the button does the same: its press
 // takes the focus from the box. Left by Tab, the same value is refused.
 TEST_F(PropertiesDoDialogTest, AltDOrAClickTakesTheDefaultsButtonPastATypedValuesCheck) {
-  namespace fs = std::filesystem;
   struct Row {
     const char* name;
     const char* after;  // the action after the typed value
@@ -402,14 +401,11 @@ TEST_F(PropertiesDoDialogTest, AltDOrAClickTakesTheDefaultsButtonPastATypedValue
       {"a click on Defaults presses it and the box is not checked", "\"Defaults=click\"", 0,
        "    Billing ID =   \n    Defaults: clicked\n", ""},
   };
-  ASSERT_EQ(Run("installed", "install").status, 0);
-  ASSERT_EQ(Run("installed", "set --scope printer BillingID_User=b7").status, 0);
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string root = "defaults" + std::to_string(round++);
-    fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_TRUE(Prepared(root, {"install", "set --scope printer BillingID_User=b7"}));
     std::string actions = "properties --scope printer --do \"Accounting...=click\" --do \"Billing ID=  \" --do ";
     actions += row.after;
     if (std::string(row.after) != "ok") actions += " --do ok";
@@ -431,7 +427,6 @@ TEST_F(PropertiesDoDialogTest, AltDOrAClickTakesTheDefaultsButtonPastATypedValue
 // then saves what set of the same values saves. The Details button of
 // either tab opens the job type's own dialog.
 TEST_F(PropertiesDoDialogTest, AJobTypesMissingInputIsTypedInTheDialogItsPageOpens) {
-  namespace fs = std::filesystem;
   struct Row {
     const char* name;
     std::vector<std::string> on;   // --do actions
@@ -462,15 +457,12 @@ TEST_F(PropertiesDoDialogTest, AJobTypesMissingInputIsTypedInTheDialogItsPageOpe
        nullptr,
        {"JobType=Form", "FormName=ABC"}},
   };
-  Prepare("installed");
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string doRoot = "input-do" + std::to_string(round);
     const std::string setRoot = "input-set" + std::to_string(round++);
-    for (const std::string& root : {doRoot, setRoot})
-      fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const std::string& root : {doRoot, setRoot}) Prepare(root);
     std::string actions = "properties --answer yes";
     for (const std::string& action : row.on) actions += " --do \"" + action + "\"";
     const auto done = Run(doRoot, actions);

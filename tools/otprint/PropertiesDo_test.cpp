@@ -131,15 +131,31 @@ TEST_F(PropertiesDoProgramTest, AControlOrValueThatCannotBeUsedChangesNothing) {
       // Collation waits for a second copy.
       {"Paper/Output/Finishing=Off", "\"Finishing\": the item \"Off\" is disabled (the menu offers \"Staple/Off\""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.action);
+  const auto refuse = [&](const Row& row, const std::string& root) {
     // A good choice first: it is not saved either.
-    const auto done = Run("root", "properties --do \"Paper size=A5 (148 x 210 mm)\" --do \"" + row.action + "\"");
+    const auto done = Run(root, "properties --do \"Paper size=A5 (148 x 210 mm)\" --do \"" + row.action + "\"");
     EXPECT_EQ(done.status, 1);
     EXPECT_NE(done.err.find(row.said), std::string::npos) << done.err;
     EXPECT_NE(done.err.find("nothing was saved"), std::string::npos) << done.err;
     EXPECT_EQ(done.out.find("The settings were saved."), std::string::npos) << done.out;
-    EXPECT_EQ(Run("root", "describe --json").out, before.out);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    refuse(row, "root");
+  }
+  // The settings after every row are those before any. When they are not,
+  // each row runs again alone, so that the failure names the row.
+  const auto after = Run("root", "describe --json");
+  EXPECT_EQ(after.out, before.out) << "after all the rows";
+  if (after.out == before.out) return;
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    const std::string alone = "alone" + std::to_string(round++);
+    ASSERT_EQ(Run(alone, "install").status, 0);
+    const std::string start = Run(alone, "describe --json").out;
+    refuse(row, alone);
+    EXPECT_EQ(Run(alone, "describe --json").out, start);
   }
 }
 
@@ -354,33 +370,15 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
   };
   // A root with the steps before a row is made once per install and steps,
   // then copied for each root that starts there.
-  std::map<std::string, std::string> prepared;
   const auto startFrom = [&](const Row& row, const std::string& root) {
-    const std::string install = std::string("install ") + row.install;
-    if (row.setup.empty()) return Run(root, install).status == 0;
-    std::string key = install;
-    for (const std::string& step : row.setup) key += "\n" + step;
-    auto made = prepared.find(key);
-    if (made == prepared.end()) {
-      const std::string name = "same-prepared" + std::to_string(prepared.size());
-      if (Run(name, install).status != 0) return false;
-      for (const std::string& step : row.setup) {
-        const auto stepped = Run(name, step);
-        EXPECT_EQ(stepped.status, 0) << step << ": " << stepped.out << stepped.err;
-        if (stepped.status != 0) return false;
-      }
-      made = prepared.emplace(key, name).first;
-    }
-    return ottest::CopyMachineRoot((std::filesystem::path(m_root.Path()) / made->second).string(),
-                                   (std::filesystem::path(m_root.Path()) / root).string());
+    std::vector<std::string> steps = {std::string("install ") + row.install};
+    steps.insert(steps.end(), row.setup.begin(), row.setup.end());
+    return Prepared(root, steps);
   };
-  int round = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string setRoot = "same-set" + std::to_string(round);
-    const std::string doRoot = "same-do" + std::to_string(round++);
-    for (const std::string& root : {setRoot, doRoot}) ASSERT_TRUE(startFrom(row, root)) << root;
-    std::string setArgs = std::string("set --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
+  const auto setScope = [](const Row& row) { return std::string(row.scope) == "user" ? "user" : "printer"; };
+  // The row's choice on each side, in roots that start as the row does.
+  const auto play = [&](const Row& row, const std::string& setRoot, const std::string& doRoot) {
+    std::string setArgs = std::string("set --scope ") + setScope(row);
     for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
     std::string doArgs = std::string("properties --scope ") + row.scope;
     for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
@@ -391,12 +389,62 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
     EXPECT_NE((done.out + done.err).find(row.doSays), std::string::npos) << done.out << done.err;
     EXPECT_NE((set.out + set.err).find(row.setSays), std::string::npos) << set.out << set.err;
+  };
+  // The two roots' stored settings (every feature, both scopes) and job
+  // headers; true when they are the same.
+  const auto sameStores = [&](const Row& row, const std::string& setRoot, const std::string& doRoot) {
     const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
     const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
-    ASSERT_FALSE(setValues.empty());
+    EXPECT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
-    const std::string header = std::string("header --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
-    EXPECT_EQ(Run(doRoot, header).out, Run(setRoot, header).out);
+    const std::string header = std::string("header --scope ") + setScope(row);
+    const std::string doHeader = Run(doRoot, header).out;
+    const std::string setHeader = Run(setRoot, header).out;
+    EXPECT_EQ(doHeader, setHeader);
+    return !setValues.empty() && doValues == setValues && doHeader == setHeader;
+  };
+  // A refused choice changes nothing on either side, so the refused rows
+  // that start alike play one after another in the same two roots, which
+  // are compared once after the last; when they differ, each of those rows
+  // plays again alone, so that the failure names the row.
+  struct Refused {
+    std::string setRoot, doRoot;
+    std::vector<const Row*> rows;
+  };
+  std::map<std::string, Refused> refused;
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.status == 0) {
+      const std::string setRoot = "same-set" + std::to_string(round);
+      const std::string doRoot = "same-do" + std::to_string(round++);
+      for (const std::string& root : {setRoot, doRoot}) ASSERT_TRUE(startFrom(row, root)) << root;
+      play(row, setRoot, doRoot);
+      sameStores(row, setRoot, doRoot);
+      continue;
+    }
+    std::string key = std::string(row.install) + "\n" + row.scope;
+    for (const std::string& step : row.setup) key += "\n" + step;
+    Refused& group = refused[key];
+    if (group.rows.empty()) {
+      group.setRoot = "refused-set" + std::to_string(refused.size());
+      group.doRoot = "refused-do" + std::to_string(refused.size());
+      for (const std::string& root : {group.setRoot, group.doRoot}) ASSERT_TRUE(startFrom(row, root)) << root;
+    }
+    group.rows.push_back(&row);
+    play(row, group.setRoot, group.doRoot);
+  }
+  for (const auto& [key, group] : refused) {
+    SCOPED_TRACE(std::string("the refused rows from \"") + group.rows.front()->name + "\" on");
+    if (sameStores(*group.rows.front(), group.setRoot, group.doRoot)) continue;
+    for (const Row* row : group.rows) {
+      SCOPED_TRACE(std::string(row->name) + ", alone");
+      const std::string setRoot = "alone-set" + std::to_string(round);
+      const std::string doRoot = "alone-do" + std::to_string(round++);
+      for (const std::string& root : {setRoot, doRoot}) ASSERT_TRUE(startFrom(*row, root)) << root;
+      play(*row, setRoot, doRoot);
+      sameStores(*row, setRoot, doRoot);
+    }
   }
 }
 
@@ -411,17 +459,35 @@ TEST_F(PropertiesDoProgramTest, SetAsksForTheJobTypesInputAsTheSheetDoes) {
     const char* pairs;
     const char* message;
   };
-  for (const Row& row : {Row{"Copies=2 JobType=SamplePrint", "User ID: Enter a user ID"},
-                         Row{"JobType=SecurePrint", "User ID: Enter a user ID"},
-                         Row{"SecurePrintUserID=bob JobType=SecurePrint", "Passcode needs at least 4 characters."},
-                         Row{"JobType=SaveToMailBox", "Mailbox number: Enter a mailbox number"}}) {
-    SCOPED_TRACE(row.pairs);
-    const auto set = Run("root", std::string("set ") + row.pairs);
+  const Row rows[] = {{"Copies=2 JobType=SamplePrint", "User ID: Enter a user ID"},
+                      {"JobType=SecurePrint", "User ID: Enter a user ID"},
+                      {"SecurePrintUserID=bob JobType=SecurePrint", "Passcode needs at least 4 characters."},
+                      {"JobType=SaveToMailBox", "Mailbox number: Enter a mailbox number"}};
+  const auto refuse = [&](const Row& row, const std::string& root) {
+    const auto set = Run(root, std::string("set ") + row.pairs);
     EXPECT_EQ(set.status, 1);
     EXPECT_NE(set.out.find(row.message), std::string::npos) << set.out;
     EXPECT_NE(set.err.find("nothing was changed"), std::string::npos) << set.err;
-    EXPECT_EQ(Settings("root"), settings);
-    EXPECT_EQ(Run("root", "header").out, header);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pairs);
+    refuse(row, "root");
+  }
+  // The settings and the header after every row are those before any. When
+  // they are not, each row runs again alone, so that the failure names the
+  // row.
+  const bool unchanged = Settings("root") == settings && Run("root", "header").out == header;
+  EXPECT_TRUE(unchanged) << "after all the rows";
+  for (int round = 0; !unchanged && round < static_cast<int>(std::size(rows)); ++round) {
+    const Row& row = rows[round];
+    SCOPED_TRACE(row.pairs);
+    const std::string alone = "alone" + std::to_string(round);
+    ASSERT_EQ(Run(alone, "install --model \"OT MultiOffice 4500\"").status, 0);
+    const std::string aloneSettings = Settings(alone);
+    const std::string aloneHeader = Run(alone, "header").out;
+    refuse(row, alone);
+    EXPECT_EQ(Settings(alone), aloneSettings);
+    EXPECT_EQ(Run(alone, "header").out, aloneHeader);
   }
   // With its input the job type is taken.
   const auto set = Run("root", "set MailboxNumber=7 JobType=SaveToMailBox");
@@ -491,13 +557,14 @@ TEST_F(PropertiesDoProgramTest, ThePagesAcceleratorsWaitForAValidValue) {
   };
   ASSERT_EQ(Run("installed", "install").status, 0);
   const fs::path installed = fs::path(m_root.Path()) / "installed";
+  // The settings of a row that sets nothing are the install's, read once.
+  std::vector<std::string> installedValues;
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string doRoot = "keys-do" + std::to_string(round);
     const std::string setRoot = "keys-set" + std::to_string(round++);
-    for (const std::string& root : {doRoot, setRoot})
-      fs::copy(installed, fs::path(m_root.Path()) / root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::copy(installed, fs::path(m_root.Path()) / doRoot, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     std::string doArgs = "properties";
     for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
     const auto done = Run(doRoot, doArgs);
@@ -508,12 +575,17 @@ TEST_F(PropertiesDoProgramTest, ThePagesAcceleratorsWaitForAValidValue) {
       EXPECT_NE(found, std::string::npos) << "\"" << line << "\" in order in\n" << done.out;
       if (found != std::string::npos) at = found + line.size();
     }
+    std::vector<std::string> setValues;
     if (!row.set.empty()) {
+      fs::copy(installed, fs::path(m_root.Path()) / setRoot, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
       std::string setArgs = "set";
       for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
       ASSERT_EQ(Run(setRoot, setArgs).status, 0);
+      setValues = StoredValues(Run(setRoot, "describe --json").out);
+    } else {
+      if (installedValues.empty()) installedValues = StoredValues(Run("installed", "describe --json").out);
+      setValues = installedValues;
     }
-    const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
     const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
     ASSERT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);

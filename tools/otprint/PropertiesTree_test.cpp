@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,12 +22,20 @@ constexpr const char* kSampleDrivers[] = {"OT MultiOffice 4500", "OT LaserOffice
 
 class TreeTabProgramTest : public ottest::OtprintProgramTest {
  protected:
-  // Installs the driver as a printer of the driver's name and lists its
-  // sheet.
-  ottest::ProgramResult InstalledAndListed(const std::string& driver) {
+  // Installs the driver as a printer of the driver's name in a machine
+  // root of its own (its name in `root`) and lists its sheet. A printer just
+  // installed lists the same sheet in every test, so each driver's is listed
+  // once per test program.
+  ottest::ProgramResult InstalledAndListed(const std::string& driver, std::string* root = nullptr) {
     const std::string name = "\"" + driver + "\"";
-    EXPECT_EQ(Run("install --model " + name + " --name " + name).status, 0);
-    return Run("properties --printer " + name);
+    std::string folder = driver;
+    std::replace(folder.begin(), folder.end(), ' ', '-');
+    EXPECT_EQ(Run(folder, "install --model " + name + " --name " + name).status, 0);
+    if (root != nullptr) *root = folder;
+    static std::map<std::string, ottest::ProgramResult> listings;
+    auto listed = listings.find(driver);
+    if (listed == listings.end()) listed = listings.emplace(driver, Run(folder, "properties --printer " + name)).first;
+    return listed->second;
   }
 };
 
@@ -43,8 +52,8 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
                              Model{"OT LaserOffice 3200 Site", "On", "4"}}) {
     SCOPED_TRACE(model.driver);
     const std::string name = std::string("\"") + model.driver + "\"";
-    ASSERT_EQ(Run("install --model " + name + " --name " + name).status, 0);
-    const auto shown = Run("properties --printer " + name);
+    std::string root;
+    const auto shown = InstalledAndListed(model.driver, &root);
     ASSERT_EQ(shown.status, 0) << shown.err;
     const std::string expected = std::string("  Tab \"Advanced\"\n") +
                                  "    tree view 1000\n";
@@ -69,7 +78,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     // The emphasis print is a setting of the document, kept in its devmode.
     EXPECT_NE(details.find("\n          Emphasis print = None\n"), std::string::npos);
 
-    const auto json = Run("properties --json --printer " + name);
+    const auto json = Run(root, "properties --json --printer " + name);
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\"tree\": [{\"level\": 0, \"name\": \"Advanced Document Settings\", \"value\": \"\", "
                             "\"kind\": \"\", \"enabled\": true, \"warning\": false, \"items\": [{\"level\": 1, "
@@ -151,7 +160,7 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
     EXPECT_EQ(shown.out.find("Toner saving = On [check box"), std::string::npos) << shown.out;
   }
   // A row the tree does not have is refused by its name, and nothing saved.
-  const auto refused = Run("properties --printer \"OT MultiOffice 6500\" --do \"Advanced/Advanced Document Settings/"
+  const auto refused = Run("OT-MultiOffice-6500", "properties --printer \"OT MultiOffice 6500\" --do \"Advanced/Advanced Document Settings/"
                            "Details/Output bin word=Main tray 2\"");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("no item \"Output bin word\""), std::string::npos) << refused.err;

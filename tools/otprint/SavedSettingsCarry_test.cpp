@@ -76,6 +76,15 @@ class SavedSettingsCarryTest : public ottest::OtprintProgramTest {
     }
     return names;
   }
+  // The root `root` with the five sample printers, each named as its
+  // driver: installed once per test program, then copied.
+  ::testing::AssertionResult EverySample(const std::string& root) const {
+    std::vector<std::string> installs;
+    for (const char* model : {"OT MultiOffice 4500", "OT LaserOffice 3200", "OT MultiOffice 6500",
+                              "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"})
+      installs.push_back(std::string("install --model ") + Q(model) + " --name " + Q(model));
+    return Prepared(root, installs);
+  }
   static std::string Utf16(const std::string& ascii) {
     std::string out;
     for (char c : ascii) out += std::string{c, '\0'};
@@ -96,11 +105,7 @@ TEST_F(SavedSettingsCarryTest, ASavedSettingComesBackWholeOnThisAndAnotherMachin
       {"OT MultiOffice 4500", true},      {"OT LaserOffice 3200 PS", true},    {"OT LaserOffice 3200", false},
       {"OT MultiOffice 6500", false},     {"OT LaserOffice 3200 Site", false},
   };
-  for (const char* root : {"a", "b"}) {
-    for (const Case& c : cases) {
-      ASSERT_EQ(Run(root, std::string("install --model ") + Q(c.model) + " --name " + Q(c.model)).status, 0) << c.model;
-    }
-  }
+  for (const char* root : {"a", "b"}) ASSERT_TRUE(EverySample(root));
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -302,11 +307,11 @@ TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsThe
 // No branch of any sample's details is a line without a title, at any
 // depth: a tab, a group, and a menu or dialog that a button opens.
 TEST_F(SavedSettingsCarryTest, EveryBranchOfEverySamplesDetailsHasItsTitle) {
+  ASSERT_TRUE(EverySample("samples"));
   for (const char* model : {"OT MultiOffice 4500", "OT LaserOffice 3200", "OT MultiOffice 6500",
                             "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"}) {
     SCOPED_TRACE(model);
-    ASSERT_EQ(Run(std::string("install --model ") + Q(model) + " --name " + Q(model)).status, 0);
-    const ottest::ProgramResult shown = Run("settings --printer " + Q(model) + " show Previous");
+    const ottest::ProgramResult shown = Run("samples", "settings --printer " + Q(model) + " show Previous");
     ASSERT_EQ(shown.status, 0) << shown.err;
     std::istringstream lines(shown.out);
     size_t branches = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,21 @@ class OtprintTest : public ottest::MachineRootTest {
     ini.insert(at + 13, "OtFaxFake.dll,otfax.chm,");
     std::ofstream(package / "package.ini", std::ios::trunc) << ini;
     ASSERT_EQ(Run("install --model 'OT MultiOffice 4500' --driver " + ottest::ShellQuote(package.string())).status, 0);
+  }
+
+  // describe --items of the sample driver just installed as the printer
+  // `name`, in a machine root of its own: a fresh printer lists the same
+  // items in every test, so each is described once per test program.
+  ottest::ProgramResult FreshItems(const std::string& driver, const std::string& name) const {
+    static std::map<std::string, ottest::ProgramResult> described;
+    const std::string key = driver + "\n" + name;
+    const auto kept = described.find(key);
+    if (kept != described.end()) return kept->second;
+    const std::string root = (fs::path(m_root.Path()) / ("items-" + name)).string();
+    const std::string err = (m_host / "stderr.txt").string();
+    const auto installed = ottest::RunOtprint("install --model \"" + driver + "\" --name " + name, root, err);
+    if (installed.status != 0) return installed;
+    return described.emplace(key, ottest::RunOtprint("describe --items --printer " + name, root, err)).first->second;
   }
 
   fs::path m_host;
@@ -717,9 +733,7 @@ TEST_F(OtprintTest, DescribeItemsOnEachModel) {
   };
   for (const Model& m : models) {
     SCOPED_TRACE(m.driver);
-    const auto installed = Run(std::string("install --model \"") + m.driver + "\" --name " + m.name);
-    ASSERT_EQ(installed.status, 0) << installed.err;
-    const auto described = Run(std::string("describe --items --printer ") + m.name);
+    const auto described = FreshItems(m.driver, m.name);
     ASSERT_EQ(described.status, 0) << described.err;
     std::vector<std::string> present = m.present;
     present.push_back("  0x0102  number    4  25156");
@@ -762,9 +776,7 @@ TEST_F(OtprintTest, DescribeItemsListsTheWholeCatalogue) {
   };
   for (const Model& m : models) {
     SCOPED_TRACE(m.driver);
-    const auto installed = Run(std::string("install --model \"") + m.driver + "\" --name " + m.name);
-    ASSERT_EQ(installed.status, 0) << installed.err;
-    const auto described = Run(std::string("describe --items --printer ") + m.name);
+    const auto described = FreshItems(m.driver, m.name);
     ASSERT_EQ(described.status, 0) << described.err;
     std::vector<std::string> present = m.present;
     for (const char* line : {"  0x01B3  text      5  \"\"\n", "  0x7201  text     13  \"\"\n",
