@@ -11,6 +11,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "pal/user32/dlgtemplate.h"
 #include "pal/base/utf.h"
@@ -130,10 +131,16 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
         std::string feature;
         WString modules;
         UINT32 id = 0;
-        if (m_layout.GetFeature(child, feature)) {
-          Otpf::DxdNodeRef node;
-          EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))
-              << child << " shows the unknown feature " << feature;
+        // A feature may follow a switch on a setting: each case's is known.
+        std::vector<std::string> features;
+        m_layout.GetFeatures(child, features);
+        if (m_layout.GetFeature(child, feature)) features.push_back(feature);
+        if (!features.empty()) {
+          for (const std::string& each : features) {
+            Otpf::DxdNodeRef node;
+            EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", each, &node))
+                << child << " shows the unknown feature " << each;
+          }
         } else {
           ASSERT_TRUE(m_layout.GetResource(child, "Name", modules, id)) << child << " has neither feature nor text";
           EXPECT_FALSE(String(modules, id).empty()) << child << " names string " << id;
@@ -166,9 +173,12 @@ TEST_P(SampleLayoutTest, SheetsListTheirTabsAndEveryItemHasItsTemplateAndTexts) 
   for (const std::string& item : items) {
     const INT32 type = m_layout.GetLayoutTypeID(item);
     EXPECT_TRUE(type == Otpf::LayoutType_Tab || type == Otpf::LayoutType_Dialog ||
-                type == Otpf::LayoutType_PropSheet || type == Otpf::LayoutType_PropPage)
+                type == Otpf::LayoutType_PropSheet || type == Otpf::LayoutType_PropPage ||
+                type == Otpf::LayoutType_Menu)
         << item;
     EXPECT_EQ(m_layout.GetLayoutLevel(item), 1) << item;
+    // A menu that a tab opens has no title: its items carry the texts.
+    if (type == Otpf::LayoutType_Menu) continue;
     WString modules;
     UINT32 id = 0;
     ASSERT_TRUE(m_layout.GetResource(item, "Title", modules, id)) << item;

@@ -83,4 +83,32 @@ TEST_F(PropertiesMixedSizeTest, TwoStaplesOpenTheDialogWithoutAMessage) {
   EXPECT_EQ(done.out.find("[Four staples and mixed sizes]"), std::string::npos) << done.out;
 }
 
+// The lists say how mixed sizes print: greyed while the dialog's switch is
+// off, usable once it is ticked. The finishing tab's staple list, the same
+// feature, stays usable with mixed sizes off.
+TEST_F(PropertiesMixedSizeTest, TheListsAreGreyedWhileTheSwitchIsOff) {
+  Prepare("grey", "Off");
+  const char* const kLists[] = {"combo box 6003", "combo box 6004", "combo box 6005", "combo box 6006"};
+  struct Case {
+    const char* actions;
+    bool enabled;
+  };
+  for (const Case& each : {Case{"--do \"Mixed sizes...=click\" --do cancel --do cancel", false},
+                           Case{"--do \"Mixed sizes...=click\" --do \"Mixed paper sizes=on\" --do cancel --do cancel",
+                                true}}) {
+    SCOPED_TRACE(each.actions);
+    const auto done = Run("grey", std::string("properties --do \"tab:Finishing\" ") + each.actions);
+    const size_t dialog = done.out.find("Dialog \"Mixed Paper Sizes\"");
+    ASSERT_NE(dialog, std::string::npos) << done.out << done.err;
+    for (const char* list : kLists) {
+      const size_t at = done.out.find(list, dialog);
+      ASSERT_NE(at, std::string::npos) << list;
+      const std::string line = done.out.substr(at, done.out.find('\n', at) - at);
+      EXPECT_EQ(line.find("(disabled)") == std::string::npos, each.enabled) << line;
+    }
+  }
+  const auto tab = Run("grey", "properties --do \"Finishing/Staple=2 staples\" --do cancel");
+  EXPECT_NE(tab.out.find("Staple = 2 staples"), std::string::npos) << tab.out << tab.err;
+}
+
 }  // namespace mixedsizeprogramtest

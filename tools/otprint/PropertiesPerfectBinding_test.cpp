@@ -67,6 +67,19 @@ TEST_F(PropertiesPerfectBindingTest, TheSettingsSheetSavesWhatSetSaves) {
   EXPECT_EQ(lines, BindingLines("set"));
 }
 
+// The binding settings belong to a perfect binding: their button is greyed
+// while perfect binding is off.
+TEST_F(PropertiesPerfectBindingTest, TheSettingsButtonIsGreyedWhileBindingIsOff) {
+  ASSERT_EQ(Run("grey", kInstallBindingModel).status, 0);
+  const auto off = Run("grey", Actions({"Perfect Binding/Binding settings...=click"}));
+  EXPECT_EQ(off.status, 1);
+  EXPECT_NE(off.err.find("disabled"), std::string::npos) << off.err;
+  const auto on = Run("grey", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click", "cancel",
+                                       "cancel"}));
+  EXPECT_NE(on.out.find("Binding settings...: clicked\n  Dialog \"Binding Settings\":"), std::string::npos)
+      << on.out << on.err;
+}
+
 TEST_F(PropertiesPerfectBindingTest, AFinishingSizeLargerThanTheBodyIsRefused) {
   ASSERT_EQ(Run("root", kInstallBindingModel).status, 0);
   const std::string before = Settings("root");

@@ -62,7 +62,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
                              "          Copies = 1\n          Resolution = 600 dpi\n          Toner saving = " +
                              model.tonerSave + "\n" +
                              "          Toner density = " + model.density + " (disabled)\n" +
-                             "          Job type = Normal print [push button \"De&tails\"]\n        Details\n";
+                             "          Job type = Normal print [push button \"De&tails\" (disabled)]\n        Details\n";
     EXPECT_NE(shown.out.find(tree), std::string::npos) << shown.out;
     // Features that no layout of the sheet shows sit below the detail node,
     // those that one shows do not.
@@ -131,6 +131,8 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       "Print at",                        // DelayedPrintTime, shown by the delayed print dialog
       "Separator before page (1)",       // kept behind the separators' one line of pages
       "Left", "Margins: left (0.1 mm)",  // the margins dialog's cases
+      "Kind", "Horizontal", "Vertical",  // the watermark editor's, which the watermark menu opens
+      "Watermark colour", "Watermark position",
   };
   for (const char* driver : kSampleDrivers) {
     SCOPED_TRACE(driver);
@@ -148,7 +150,15 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       const bool button = row.find(" (push button)") != std::string::npos;
       EXPECT_TRUE(button || seen.insert(row).second) << "named twice";
       for (const char* notRow : kNotRows) EXPECT_NE(row, notRow);
+      // A number says its unit in words.
+      EXPECT_EQ(row.find("(0.1 mm)"), std::string::npos);
     }
+    // Where the layout tab's watermark menu makes and edits watermarks, the
+    // tree has no New or Edit of its own; without that tab they are the
+    // watermark editor's only way in.
+    const std::string model = driver;
+    const bool watermarkMenu = model != "OT LaserOffice 3200" && model != "OT LaserOffice 3200 Site";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "New (push button)"), watermarkMenu ? 0 : 1);
     // The names the description writes with a percent sign keep it.
     if (std::string(driver) == "OT MultiOffice 6500") {
       for (const char* percent : {"Watermark density (%)", "Stamp scale (%)"})
@@ -212,15 +222,6 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
   EXPECT_NE(tree.out.find(message), std::string::npos) << tree.out;
   EXPECT_NE(set.out.find(message), std::string::npos) << set.out;
 
-  // The extended push button opens the job-type dialog, which a person
-  // cancels here: the sheet's OK still saves.
-  const auto pushed =
-      Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Job type+;cancel;ok\"");
-  EXPECT_EQ(pushed.status, 0) << pushed.err << pushed.out;
-  EXPECT_NE(pushed.out.find(std::string(kTreeDocumentOptions) + "Job type+: pushed\n  Dialog \""), std::string::npos)
-      << pushed.out;
-  EXPECT_NE(pushed.out.find("\n    Cancel\nThe settings were saved.\n"), std::string::npos) << pushed.out;
-
   // An item or value that is not there is refused with the reason.
   const auto missing = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Nothing=1\"");
   EXPECT_EQ(missing.status, 1);
@@ -228,6 +229,23 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
   const auto disabled = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Toner density=2\"");
   EXPECT_EQ(disabled.status, 1);
   EXPECT_NE(disabled.err.find("disabled"), std::string::npos) << disabled.err;
+}
+
+// The job type's Details button beside the tree's job type opens the
+// current job type's own dialog, and is greyed where it has none, as the
+// Basic tab's Details... button is.
+TEST_F(TreeTabProgramTest, TheJobTypeButtonOpensTheCurrentJobTypesDialog) {
+  ASSERT_EQ(Run("install --name Jobs").status, 0);
+  const std::string push = std::string(kTreeDocumentOptions) + "Job type+";
+  const auto normal = Run("properties --printer Jobs --do \"" + push + "\"");
+  EXPECT_EQ(normal.status, 1);
+  EXPECT_NE(normal.err.find("\"De&tails\": the control is disabled"), std::string::npos) << normal.err;
+  // A delayed print's details are its time, not a secure print's passcode.
+  // The person cancels the dialog: the sheet's OK still saves.
+  const auto delayed = Run("properties --printer Jobs --do \"Job type=Delayed print;" + push + ";cancel;ok\"");
+  EXPECT_EQ(delayed.status, 0) << delayed.err << delayed.out;
+  EXPECT_NE(delayed.out.find(push + ": pushed\n  Dialog \"Delayed Print\":"), std::string::npos) << delayed.out;
+  EXPECT_NE(delayed.out.find("\n    Cancel\nThe settings were saved.\n"), std::string::npos) << delayed.out;
 }
 
 }  // namespace

@@ -95,10 +95,17 @@ class SheetWalker {
  private:
   void WalkPage(HWND root, HWND page, const std::string& tabTitle, const std::string& path, int depth) {
     std::vector<otprint::ControlView> controls = otprint::ListControls(page);
-    otprint::ReadButtonMenus(page, controls);
     std::vector<HWND> windows;
     for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
       windows.push_back(child);
+    // The binding settings are greyed while perfect binding is off: the
+    // walk turns it on to reach them.
+    for (size_t i = 0; i < controls.size() && i < windows.size(); ++i)
+      if (controls[i].type == "check box" && controls[i].caption == "&Perfect binding" &&
+          controls[i].value == "unchecked" && controls[i].enabled)
+        m_user.Click(windows[i]);
+    controls = otprint::ListControls(page);
+    otprint::ReadButtonMenus(page, controls);
     for (size_t i = 0; i < controls.size() && i < windows.size(); ++i) {
       const otprint::ControlView& control = controls[i];
       if (control.type != "push button" || !control.enabled || !control.shown) continue;
