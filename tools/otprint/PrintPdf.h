@@ -2,19 +2,19 @@
 // PDF documents for `otprint print`: each page rendered by poppler at the
 // printer's resolution (lowered for a page whose picture would be too
 // large) and printed as a picture. Encrypted and damaged documents are
-// refused.
+// refused. Poppler is bound by a module of its own, loaded by the first
+// document opened.
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "tools/otprint/PdfReader.h"
 #include "tools/otprint/Print.h"
 
 namespace otprint {
 
 bool IsPdfFile(const std::string& path);
-
-struct PdfPageAt;
 
 class PdfDocument {
  public:
@@ -31,17 +31,8 @@ class PdfDocument {
   // pass the bound; false with the reason.
   bool Render(int page, int dpi, PrintPicture& picture, std::string& error) const;
 
-  // One band of a page: `rows` rows from row `top` of a page of
-  // `pageWidth` x `pageHeight` pixels, opaque 32-bit pixels (B, G, R, A in
-  // memory) `stride` bytes a row, valid during the call only.
-  struct Band {
-    uint32_t top = 0;
-    uint32_t rows = 0;
-    uint32_t pageWidth = 0;
-    uint32_t pageHeight = 0;
-    const BYTE* pixels = nullptr;
-    size_t stride = 0;
-  };
+  // One band of a page (see PdfReader.h).
+  using Band = PdfBand;
   // The page at `dpi` (lowered as Render lowers it) drawn band by band, at
   // most `bandRows` rows each, from the top: no picture of the whole page
   // is made. False with the reason, or when `draw` answers false.
@@ -49,10 +40,7 @@ class PdfDocument {
                    std::string& error) const;
 
  private:
-  bool OpenPage(int page, int dpi, PdfPageAt& at, std::string& error) const;
-
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
+  std::unique_ptr<PdfReader> m_reader;
 };
 
 }  // namespace otprint
