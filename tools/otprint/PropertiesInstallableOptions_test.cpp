@@ -168,6 +168,47 @@ TEST_F(PropertiesInstallableOptionsTest, TheDuplexUnitIsOneSettingForThePrinterO
   }
 }
 
+// On the PostScript core tray 2 is the driver's "Paper trays" and the
+// core's optional tray, one piece of equipment the printer keeps once: a
+// user's tray 2 reads and shows automatic selection while the tray is
+// removed, without a word, and is theirs again once it is back; the
+// user's choice of tray 2 never installs the tray in their own settings,
+// and neither the core's name nor a user's ticket of it reaches it.
+TEST_F(PropertiesInstallableOptionsTest, ThePostScriptCoresOptionalTrayIsOneForThePrinter) {
+  const std::string root = "tray";
+  ASSERT_EQ(Run(root, "install --model \"OT LaserOffice 3200 PS\"").status, 0);
+  const std::vector<std::string> features = {"TrayComposition", "InputBin"};
+  EXPECT_NE(Run(root, "set InputBin=Tray2").status, 0) << "tray 2 while it is not installed";
+  ASSERT_EQ(Run(root, "set --scope printer TrayComposition=2Tray").status, 0);
+  const auto chosen = Run(root, "set InputBin=Tray2");
+  ASSERT_EQ(chosen.status, 0) << chosen.out << chosen.err;
+  EXPECT_EQ(chosen.out.find("OptionalTray"), std::string::npos) << chosen.out;
+  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"2Tray", "Tray2"}));
+
+  const std::filesystem::path ticket = m_host / "tray.xml";
+  std::ofstream(ticket)
+      << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
+         "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
+         "  <psf:Feature name=\"ns0000:JobOptionalTray\"><psf:Option name=\"ns0000:False\"/></psf:Feature>\n"
+         "</psf:PrintTicket>\n";
+  const auto refused = Run(root, "ticket --apply " + ticket.string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("\"TrayComposition\" is a property of the printer"), std::string::npos) << refused.err;
+  EXPECT_NE(Run(root, "set OptionalTray=False").status, 0);
+
+  ASSERT_EQ(Run(root, "ticket --scope printer --apply " + ticket.string()).status, 0);
+  EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "TrayComposition").find("\"printerDefault\": \"1Tray\""),
+            std::string::npos);
+  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"1Tray", "Auto"}));
+  const auto sheet = Run(root, "properties");
+  EXPECT_NE(sheet.out.find("combo box 2022 = Auto select"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("answered:"), std::string::npos) << "a message to the user\n" << sheet.out;
+
+  ASSERT_EQ(Run(root, "set --scope printer TrayComposition=2Tray").status, 0);
+  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"2Tray", "Tray2"}));
+  EXPECT_NE(Run(root, "properties").out.find("combo box 2022 = Tray 2"), std::string::npos);
+}
+
 TEST_F(PropertiesInstallableOptionsTest, VersionsShowsTheAboutDialog) {
   const std::string root = "ps";
   ASSERT_EQ(Run(root, "install --model \"OT LaserOffice 3200 PS\"").status, 0);
