@@ -25,6 +25,17 @@ class PropertiesInstallableOptionsTest : public ottest::OtprintProgramTest {
     text << in.rdbuf();
     return text.str();
   }
+  // A print ticket file on the host that sets one of the driver's job
+  // features to an option.
+  std::string JobTicket(const std::string& name, const std::string& feature, const std::string& option) {
+    const std::filesystem::path path = m_host / name;
+    std::ofstream(path)
+        << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
+           "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
+           "  <psf:Feature name=\"ns0000:"
+        << feature << "\"><psf:Option name=\"ns0000:" << option << "\"/></psf:Feature>\n</psf:PrintTicket>\n";
+    return path.string();
+  }
 };
 
 TEST_F(PropertiesInstallableOptionsTest, ADoubleClickedRowSavesWhatSetSaves) {
@@ -108,13 +119,7 @@ TEST_F(PropertiesInstallableOptionsTest, TheDuplexUnitIsOneSettingForThePrinterO
       {"OT MultiOffice 6500", "NotInstalled", "Installed", "DUPLEX=OFF", "BINDING=SHORTEDGE"},
   };
   const auto ticket = [this](const std::string& name, const std::string& option) {
-    const std::filesystem::path path = m_host / name;
-    std::ofstream(path)
-        << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
-           "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
-           "  <psf:Feature name=\"ns0000:JobDuplexUnit\"><psf:Option name=\"ns0000:"
-        << option << "\"/></psf:Feature>\n</psf:PrintTicket>\n";
-    return "ticket --apply " + path.string();
+    return "ticket --apply " + JobTicket(name, "JobDuplexUnit", option);
   };
   const std::string listRow = "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"";
   struct Way {
@@ -185,18 +190,13 @@ TEST_F(PropertiesInstallableOptionsTest, ThePostScriptCoresOptionalTrayIsOneForT
   EXPECT_EQ(chosen.out.find("OptionalTray"), std::string::npos) << chosen.out;
   EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"2Tray", "Tray2"}));
 
-  const std::filesystem::path ticket = m_host / "tray.xml";
-  std::ofstream(ticket)
-      << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
-         "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
-         "  <psf:Feature name=\"ns0000:JobOptionalTray\"><psf:Option name=\"ns0000:False\"/></psf:Feature>\n"
-         "</psf:PrintTicket>\n";
-  const auto refused = Run(root, "ticket --apply " + ticket.string());
+  const std::string ticket = JobTicket("tray.xml", "JobOptionalTray", "False");
+  const auto refused = Run(root, "ticket --apply " + ticket);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("\"TrayComposition\" is a property of the printer"), std::string::npos) << refused.err;
   EXPECT_NE(Run(root, "set OptionalTray=False").status, 0);
 
-  ASSERT_EQ(Run(root, "ticket --scope printer --apply " + ticket.string()).status, 0);
+  ASSERT_EQ(Run(root, "ticket --scope printer --apply " + ticket).status, 0);
   EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "TrayComposition").find("\"printerDefault\": \"1Tray\""),
             std::string::npos);
   EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"1Tray", "Auto"}));
