@@ -541,7 +541,12 @@ HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
                                const std::vector<std::pair<std::string, std::string>>& pairs, DWORD* result) const {
   if (!m_description) return E_FAIL;
   CoreState next = state;
+  // An installable option is the printer's equipment, not a document's
+  // setting: a conflict a choice brings never moves it unless it is asked
+  // for itself.
   std::vector<bool> fixed(Features().size(), false);
+  for (size_t f = 0; f < fixed.size(); ++f) fixed[f] = Features()[f].groupName == "InstallableOptions";
+  std::vector<bool> asked(Features().size(), false);
   for (const auto& [featureName, optionName] : pairs) {
     const long feature = m_description->FindFeature(featureName);
     if (feature < 0) return E_INVALIDARG;
@@ -554,6 +559,7 @@ HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
       next.selection[f] = static_cast<size_t>(option);
     }
     fixed[f] = true;
+    asked[f] = true;
   }
   DWORD outcome = SETOPTIONS_RESULT_NO_CONFLICT;
   if (m_description->HasConflicts(next.selection)) {
@@ -565,7 +571,13 @@ HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
       for (size_t round = 0; round < Features().size(); ++round) {
         const CoreCombination* holding = nullptr;
         for (const CoreCombination& combination : m_description->Forbidden()) {
-          if (!m_description->Holds(combination, next.selection)) continue;
+          // Only a conflict the options asked for bring is settled; one
+          // that was there before (a setting kept while the equipment
+          // changed) is left for the caller.
+          if (!m_description->Holds(combination, next.selection) ||
+              std::none_of(combination.begin(), combination.end(),
+                           [&](const CoreMember& member) { return asked[member.feature]; }))
+            continue;
           for (const CoreMember& member : combination)
             if (!fixed[member.feature]) holding = &combination;
           if (holding != nullptr) break;
@@ -577,6 +589,7 @@ HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
         for (const CoreMember& member : *holding)
           if (!fixed[member.feature]) victim = member.feature;
         fixed[victim] = true;
+        asked[victim] = true;  // what its move brings is settled in turn
         const size_t was = next.selection[victim];
         next.selection[victim] = ReplacementOption(next, victim);
         changed = changed || next.selection[victim] != was;

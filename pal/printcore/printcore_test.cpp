@@ -617,6 +617,20 @@ TEST_F(PrintCoreTest, PostScriptPseudoFeaturesAndConstraints) {
   // Labels are printed on one side: 2-sided printing conflicts with them.
   EXPECT_EQ(Set(ps.get(), {{"DuplexUnit", "True"}, {"MediaType", "Labels"}}, TRUE), SETOPTIONS_RESULT_NO_CONFLICT);
   EXPECT_EQ(Set(ps.get(), {{"Duplex", "DuplexTumble"}}, FALSE), SETOPTIONS_RESULT_CONFLICT_REMAINED);
+
+  // An installable option is the printer's equipment: a document's choice
+  // never moves it to settle a conflict, and a conflict that was there
+  // before is not settled by a choice it does not touch.
+  EXPECT_EQ(Set(ps.get(), {{"MediaType", "Plain"}, {"Duplex", "None"}, {"OptionalTray", "False"}}, TRUE),
+            SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Set(ps.get(), {{"InputSlot", "Tray2"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  EXPECT_EQ(Option(ps.get(), "OptionalTray"), "False");
+  EXPECT_EQ(Option(ps.get(), "InputSlot"), "Tray2");
+  EXPECT_EQ(Set(ps.get(), {{"PageProtect", "True"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  EXPECT_EQ(Option(ps.get(), "InputSlot"), "Tray2");
+  // Taking the equipment away settles what it forbids.
+  EXPECT_EQ(Set(ps.get(), {{"OptionalTray", "False"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(Option(ps.get(), "InputSlot"), "Auto");
 }
 
 TEST_F(PrintCoreTest, DevmodeHasThePublicTheCoreAndThePlugInPart) {

@@ -129,6 +129,66 @@ TEST_F(PropertiesDoDialogTest, ADelayedPrintsTimeIsSetInItsOwnDialog) {
   }
 }
 
+// Each door to the job type's details opens the dialog of the job type
+// chosen, not one dialog for every type: the Tray/Output tab's paper menu
+// item as the Basic tab's Details button. The value changed there is
+// stored as set stores it. Both doors are greyed for a normal print.
+TEST_F(PropertiesDoDialogTest, EveryDoorToTheDetailsOpensTheJobTypesOwnDialog) {
+  struct Row {
+    const char* jobType;
+    std::vector<std::string> fill;  // played in the dialog the choice opens
+    const char* caption;
+    std::string typed;            // CONTROL=VALUE in the dialog the door opens
+    std::vector<std::string> set;  // FEATURE=OPTION
+  };
+  const Row rows[] = {
+      {"Secure print", {"User ID=alice", "Passcode=1234", "ok"}, "Secure Print", "User ID=carol",
+       {"JobType=SecurePrint", "SecurePrintUserID=carol", "SecurePrintPasscode=1234"}},
+      {"Delayed print", {}, "Delayed Print", "Print at=09:30", {"JobType=DelayedPrint", "DelayedPrintTime=2334"}},
+      {"Store in mailbox", {"Mailbox number=3", "ok"}, "Store in Mailbox", "Mailbox number=7",
+       {"JobType=SaveToMailBox", "MailboxNumber=7"}},
+      {"Form registration", {"Form name=ABC", "ok"}, "Background Form", "Form name=XYZ",
+       {"JobType=Form", "FormName=XYZ"}},
+  };
+  const std::vector<std::string> doors[] = {{"tab:Tray/Output", "Paper menu=Details..."},
+                                            {"tab:Basic", "Details...=click"}};
+  int round = 0;
+  for (const Row& row : rows) {
+    for (const std::vector<std::string>& door : doors) {
+      SCOPED_TRACE(std::string(row.jobType) + " through " + door.back());
+      const std::string doRoot = "door" + std::to_string(round);
+      const std::string setRoot = "doorset" + std::to_string(round++);
+      Prepare(doRoot);
+      Prepare(setRoot);
+      std::vector<std::string> actions = {std::string("Job type=") + row.jobType};
+      actions.insert(actions.end(), row.fill.begin(), row.fill.end());
+      actions.insert(actions.end(), door.begin(), door.end());
+      actions.insert(actions.end(), {row.typed, "ok"});
+      std::string args = "properties --answer yes";
+      for (const std::string& action : actions) args += " --do \"" + action + "\"";
+      const auto done = Run(doRoot, args);
+      EXPECT_EQ(done.status, 0) << done.out << done.err;
+      // The dialog the door opened is the last one listed.
+      const std::string caption = std::string("  Dialog \"") + row.caption + "\":\n";
+      const size_t opened = done.out.rfind("  Dialog \"");
+      ASSERT_NE(opened, std::string::npos) << done.out;
+      EXPECT_EQ(done.out.compare(opened, caption.size(), caption), 0) << done.out;
+      EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+      std::string setArgs = "set --answer yes";
+      for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
+      const auto set = Run(setRoot, setArgs);
+      ASSERT_EQ(set.status, 0) << set.out << set.err;
+      EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+      EXPECT_EQ(HoldLines(doRoot), HoldLines(setRoot));
+    }
+  }
+
+  Prepare("normal");
+  const auto greyed = Run("normal", "properties --do \"tab:Tray/Output\" --do \"Paper menu=Details...\"");
+  EXPECT_NE(greyed.status, 0);
+  EXPECT_NE(greyed.err.find("the item \"Details...\" is disabled"), std::string::npos) << greyed.out << greyed.err;
+}
+
 // The Administration tab's accounting dialog saves for the printer what
 // `otprint set --scope printer` saves.
 TEST_F(PropertiesDoDialogTest, TheAccountingDialogSavesAsSetSavesForThePrinter) {

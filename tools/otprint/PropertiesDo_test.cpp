@@ -319,7 +319,7 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
       {"a zoom while it is the paper's fit", {"set ApplicationZoom=Off"}, "", "user", {"Zoom (%)=50"},
        {"SpecifyZoomValue=50"}, 1, "\"Zoom (%)\" is disabled", "not taken, it reads"},
       {"an installable option in the user's own settings", {}, "", "user",
-       {"Installable Options/Installable options=dblclick:#3"}, {"DuplexUnit=NotInstalled"}, 1, "Installable Options",
+       {"Installable Options/Installable options=dblclick:#3"}, {"DuplexOption=False"}, 1, "Installable Options",
        "is a property of the printer"},
       {"an installable option taken away in the printer's properties", {"set Copies=7 PaperSize=A5"}, "", "printer",
        {"Installable Options/Installable options=dblclick:#3"}, {"DuplexOption=False"}, 0, "The settings were saved.",

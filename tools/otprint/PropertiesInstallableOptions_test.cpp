@@ -25,6 +25,17 @@ class PropertiesInstallableOptionsTest : public ottest::OtprintProgramTest {
     text << in.rdbuf();
     return text.str();
   }
+  // A print ticket file on the host that sets one of the driver's job
+  // features to an option.
+  std::string JobTicket(const std::string& name, const std::string& feature, const std::string& option) {
+    const std::filesystem::path path = m_host / name;
+    std::ofstream(path)
+        << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
+           "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
+           "  <psf:Feature name=\"ns0000:"
+        << feature << "\"><psf:Option name=\"ns0000:" << option << "\"/></psf:Feature>\n</psf:PrintTicket>\n";
+    return path.string();
+  }
 };
 
 TEST_F(PropertiesInstallableOptionsTest, ADoubleClickedRowSavesWhatSetSaves) {
@@ -86,23 +97,29 @@ TEST_F(PropertiesInstallableOptionsTest, AUsersSettingsFollowTheEquipmentRemoved
   EXPECT_NE(ReadFile(job).find("DUPLEX=OFF"), std::string::npos) << "the printed job";
 }
 
-// On the PostScript core the duplex unit has two names, the driver's
-// installable option and the core's own ("DuplexUnit", which tickets
-// carry), and is one piece of equipment the printer keeps once: however
-// the printer's administrator removes it (set, the printer sheet's list, a
-// ticket naming the core's unit), a user's 2-sided settings read, show and
-// go into the job header 1-sided without a word to the user; put back,
-// the user's own choice, which the removal never wrote into their
-// settings, is theirs again.
-TEST_F(PropertiesInstallableOptionsTest, ThePostScriptCoresDuplexUnitIsOneForThePrinter) {
+// On both cores the duplex unit has two names, the driver's installable
+// option and the core's own ("DuplexUnit", which tickets carry), and is one
+// piece of equipment the printer keeps once: however the printer's
+// administrator removes it (set, the printer sheet's list, a ticket naming
+// the core's unit), a user's 2-sided settings read, show and go into the
+// job header 1-sided without a word to the user; put back, the user's own
+// choice, which the removal never wrote into their settings, is theirs
+// again. The core's own name is not a second setting a user could hold.
+TEST_F(PropertiesInstallableOptionsTest, TheDuplexUnitIsOneSettingForThePrinterOnBothCores) {
+  struct Model {
+    const char* driver;
+    const char* ticketRemoved;  // the core's options, as tickets name them
+    const char* ticketInstalled;
+    const char* headerOneSided;
+    const char* headerTwoSided;
+  };
+  const Model models[] = {
+      {"OT LaserOffice 3200 PS", "False", "True", "DUPLEXTYPE=SIMPLEX", "DUPLEXTYPE=TUMBLE"},
+      {"OT LaserOffice 3200", "NotInstalled", "Installed", "DUPLEX=OFF", "BINDING=SHORTEDGE"},
+      {"OT MultiOffice 6500", "NotInstalled", "Installed", "DUPLEX=OFF", "BINDING=SHORTEDGE"},
+  };
   const auto ticket = [this](const std::string& name, const std::string& option) {
-    const std::filesystem::path path = m_host / name;
-    std::ofstream(path)
-        << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
-           "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
-           "  <psf:Feature name=\"ns0000:JobDuplexUnit\"><psf:Option name=\"ns0000:"
-        << option << "\"/></psf:Feature>\n</psf:PrintTicket>\n";
-    return "ticket --apply " + path.string();
+    return "ticket --apply " + JobTicket(name, "JobDuplexUnit", option);
   };
   const std::string listRow = "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"";
   struct Way {
@@ -110,44 +127,86 @@ TEST_F(PropertiesInstallableOptionsTest, ThePostScriptCoresDuplexUnitIsOneForThe
     std::string remove;
     std::string restore;
   };
-  const Way ways[] = {
-      {"set", "set --scope printer DuplexOption=False", "set --scope printer DuplexOption=True"},
-      {"the printer sheet's list", listRow, listRow},
-      {"a ticket naming the core's unit", ticket("removed.xml", "False") + " --scope printer",
-       ticket("installed.xml", "True") + " --scope printer"},
-  };
-  const std::filesystem::path installed = std::filesystem::path(m_root.Path()) / "ps";
-  ASSERT_EQ(Run("ps", "install --model \"OT LaserOffice 3200 PS\"").status, 0);
-  ASSERT_EQ(Run("ps", "set Duplex=DuplexShortEdge Copies=2").status, 0);
-  const std::vector<std::string> features = {"DuplexOption", "Duplex", "Copies"};
-  ASSERT_EQ(UserValues("ps", features), (std::vector<std::string>{"True", "DuplexShortEdge", "2"}));
-  // A user's own ticket does not reach the printer's equipment.
-  const auto refused = Run("ps", ticket("user.xml", "False"));
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("\"DuplexOption\" is a property of the printer"), std::string::npos) << refused.err;
   int row = 0;
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    const std::string root = "ps-" + std::to_string(++row);
-    std::filesystem::remove_all(std::filesystem::path(m_root.Path()) / root);
-    std::filesystem::copy(installed, std::filesystem::path(m_root.Path()) / root,
-                          std::filesystem::copy_options::recursive);
-    auto changed = Run(root, way.remove);
-    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
-    EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "DuplexOption").find("\"printerDefault\": \"False\""),
-              std::string::npos);
-    EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"False", "None", "2"}));
-    EXPECT_NE(Run(root, "header").out.find("DUPLEXTYPE=SIMPLEX"), std::string::npos);
-    const auto sheet = Run(root, "properties");
-    EXPECT_NE(sheet.out.find("combo box 2011 = 1-sided"), std::string::npos) << sheet.out;
-    EXPECT_EQ(sheet.out.find("answered:"), std::string::npos) << "a message to the user\n" << sheet.out;
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.driver);
+    const Way ways[] = {
+        {"set", "set --scope printer DuplexOption=False", "set --scope printer DuplexOption=True"},
+        {"the printer sheet's list", listRow, listRow},
+        {"a ticket naming the core's unit", ticket("removed.xml", model.ticketRemoved) + " --scope printer",
+         ticket("installed.xml", model.ticketInstalled) + " --scope printer"},
+    };
+    const std::string installedRoot = "model-" + std::to_string(row);
+    const std::filesystem::path installed = std::filesystem::path(m_root.Path()) / installedRoot;
+    ASSERT_EQ(Run(installedRoot, std::string("install --model \"") + model.driver + "\"").status, 0);
+    ASSERT_EQ(Run(installedRoot, "set Duplex=DuplexShortEdge Copies=2").status, 0);
+    const std::vector<std::string> features = {"DuplexOption", "Duplex", "Copies"};
+    ASSERT_EQ(UserValues(installedRoot, features), (std::vector<std::string>{"True", "DuplexShortEdge", "2"}));
+    // A user's own ticket does not reach the printer's equipment, nor does
+    // set of the core's name.
+    const auto refused = Run(installedRoot, ticket("user.xml", model.ticketRemoved));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("\"DuplexOption\" is a property of the printer"), std::string::npos) << refused.err;
+    EXPECT_NE(Run(installedRoot, "set --scope printer DuplexUnit=" + std::string(model.ticketRemoved)).status, 0);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      const std::string root = "way-" + std::to_string(++row);
+      std::filesystem::remove_all(std::filesystem::path(m_root.Path()) / root);
+      std::filesystem::copy(installed, std::filesystem::path(m_root.Path()) / root,
+                            std::filesystem::copy_options::recursive);
+      auto changed = Run(root, way.remove);
+      ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
+      EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "DuplexOption").find("\"printerDefault\": \"False\""),
+                std::string::npos);
+      EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"False", "None", "2"}));
+      EXPECT_NE(Run(root, "header").out.find(model.headerOneSided), std::string::npos);
+      const auto sheet = Run(root, "properties");
+      EXPECT_NE(sheet.out.find("combo box 2011 = 1-sided"), std::string::npos) << sheet.out;
+      EXPECT_EQ(sheet.out.find("answered:"), std::string::npos) << "a message to the user\n" << sheet.out;
 
-    changed = Run(root, way.restore);
-    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
-    EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"True", "DuplexShortEdge", "2"}));
-    EXPECT_NE(Run(root, "header").out.find("DUPLEXTYPE=TUMBLE"), std::string::npos);
-    EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 2-sided, flip on short edge"), std::string::npos);
+      changed = Run(root, way.restore);
+      ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
+      EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"True", "DuplexShortEdge", "2"}));
+      EXPECT_NE(Run(root, "header").out.find(model.headerTwoSided), std::string::npos);
+      EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 2-sided, flip on short edge"), std::string::npos);
+    }
   }
+}
+
+// On the PostScript core tray 2 is the driver's "Paper trays" and the
+// core's optional tray, one piece of equipment the printer keeps once: a
+// user's tray 2 reads and shows automatic selection while the tray is
+// removed, without a word, and is theirs again once it is back; the
+// user's choice of tray 2 never installs the tray in their own settings,
+// and neither the core's name nor a user's ticket of it reaches it.
+TEST_F(PropertiesInstallableOptionsTest, ThePostScriptCoresOptionalTrayIsOneForThePrinter) {
+  const std::string root = "tray";
+  ASSERT_EQ(Run(root, "install --model \"OT LaserOffice 3200 PS\"").status, 0);
+  const std::vector<std::string> features = {"TrayComposition", "InputBin"};
+  EXPECT_NE(Run(root, "set InputBin=Tray2").status, 0) << "tray 2 while it is not installed";
+  ASSERT_EQ(Run(root, "set --scope printer TrayComposition=2Tray").status, 0);
+  const auto chosen = Run(root, "set InputBin=Tray2");
+  ASSERT_EQ(chosen.status, 0) << chosen.out << chosen.err;
+  EXPECT_EQ(chosen.out.find("OptionalTray"), std::string::npos) << chosen.out;
+  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"2Tray", "Tray2"}));
+
+  const std::string ticket = JobTicket("tray.xml", "JobOptionalTray", "False");
+  const auto refused = Run(root, "ticket --apply " + ticket);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("\"TrayComposition\" is a property of the printer"), std::string::npos) << refused.err;
+  EXPECT_NE(Run(root, "set OptionalTray=False").status, 0);
+
+  ASSERT_EQ(Run(root, "ticket --scope printer --apply " + ticket).status, 0);
+  EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "TrayComposition").find("\"printerDefault\": \"1Tray\""),
+            std::string::npos);
+  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"1Tray", "Auto"}));
+  const auto sheet = Run(root, "properties");
+  EXPECT_NE(sheet.out.find("combo box 2022 = Auto select"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("answered:"), std::string::npos) << "a message to the user\n" << sheet.out;
+
+  ASSERT_EQ(Run(root, "set --scope printer TrayComposition=2Tray").status, 0);
+  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"2Tray", "Tray2"}));
+  EXPECT_NE(Run(root, "properties").out.find("combo box 2022 = Tray 2"), std::string::npos);
 }
 
 TEST_F(PropertiesInstallableOptionsTest, VersionsShowsTheAboutDialog) {

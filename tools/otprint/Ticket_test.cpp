@@ -130,7 +130,8 @@ TEST_F(TicketCommandTest, RefusesAFileThatIsNoValidTicketAndSavesNothing) {
 
 // An installable option is the printer's: your settings' ticket, like
 // `set` in your settings, is refused with the reason; the printer's
-// default settings take it.
+// default settings take it. The core's duplex unit the ticket names is the
+// driver's, under the driver's name.
 TEST_F(TicketCommandTest, AnInstallableOptionChangesOnlyWithThePrintersSettings) {
   ASSERT_EQ(RunTicketTool("install").status, 0);
   const std::string ticket = TicketFile(
@@ -142,16 +143,16 @@ TEST_F(TicketCommandTest, AnInstallableOptionChangesOnlyWithThePrintersSettings)
   const std::string before = RunTicketTool("describe --json").out;
   const auto user = RunTicketTool("ticket --apply " + ticket);
   EXPECT_EQ(user.status, 1) << user.out;
-  EXPECT_NE(user.err.find("\"DuplexUnit\" is a property of the printer: only --scope printer changes it"),
+  EXPECT_NE(user.err.find("\"DuplexOption\" is a property of the printer: only --scope printer changes it"),
             std::string::npos)
       << user.err;
-  const auto set = RunTicketTool("set DuplexUnit=NotInstalled");
+  const auto set = RunTicketTool("set DuplexOption=False");
   EXPECT_EQ(set.status, 1);
-  EXPECT_NE(set.err.find("\"DuplexUnit\" is a property of the printer"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("\"DuplexOption\" is a property of the printer"), std::string::npos) << set.err;
   EXPECT_EQ(RunTicketTool("describe --json").out, before);
   const auto printer = RunTicketTool("ticket --scope printer --apply " + ticket);
   EXPECT_EQ(printer.status, 0) << printer.err;
-  EXPECT_NE(printer.out.find("DuplexUnit: Installed -> NotInstalled"), std::string::npos) << printer.out;
+  EXPECT_NE(printer.out.find("DuplexOption: True -> False"), std::string::npos) << printer.out;
 }
 
 TEST(TicketIndentTest, IndentsXmlAndLeavesOtherTextAlone) {

@@ -33,10 +33,14 @@ LRESULT CStaticText_OutputBin::Update() {
     // the sheet's OK decides: the person's own choice of bin is kept.
     CFinalSolutionsInfo solutions;
     m_outputBin->FindRequiredSolutions(solutions);
-    // Only a single clear proposal is taken.
+    // Only a single clear proposal is taken, as a choice of the bin is
+    // taken: the job header's tray word follows the bin here too, or the
+    // sheet would show one tray and the job go to another.
     if (solutions.GetList().size() == 1) {
       const FeatureOptionPair& pair = solutions.GetList().front();
-      m_dataMgr->SetOptionString(pair.feature, pair.option);
+      ICstHandler* constraints = m_dataMgr->GetConstraintHandler();
+      if (constraints == nullptr || !m_dataMgr->ApplyConstraintAction(pair.feature, pair.option, constraints))
+        m_dataMgr->SetOptionString(pair.feature, pair.option);
     }
   }
   return CStaticTextDescription::Update();
