@@ -45,7 +45,7 @@ void EmitHoldMode::WriteEncryptKey(std::string& out, const char* keyName, const 
 
 void EmitHoldMode::WriteReleaseTime(std::string& out) {
   INT32 setting = 0;
-  if (FAILED(GetOptionInt(m_manager, "DelayedPrintTime", setting))) return;
+  if (FAILED(GetOptionLeadingDigits(m_manager, "DelayedPrintTime", setting))) return;
   // The low word holds the time of day: the hour in its high byte.
   const int hour = (setting >> 8) & 0xFF;
   const int minute = setting & 0xFF;
