@@ -31,6 +31,7 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 // The PPD API is deprecated in favour of the destination API, which does not
 // read a PPD file; the benchmark measures what reading one costs.
@@ -66,7 +67,7 @@ std::string PpdOf(Otpf::IDeviceModelMgr& manager, size_t& features) {
     if (feature.size() > 33) feature = feature.substr(0, 27) + "_" + std::to_string(i);
     if (!IsPpdKeyword(feature)) continue;
     std::vector<std::string> options;
-    manager.GetOptionNameVector(feature, options, 0);
+    Otpf::GetOptionNameVector(manager, feature, options, 0);
     std::vector<std::string> usable;
     for (const std::string& option : options)
       if (IsPpdKeyword(option)) usable.push_back(option);

@@ -131,7 +131,7 @@ WString SelectKeyedText(const std::string& key, const WString& text);
 
 // The document-name prefixes of applications: "*Description:" of each option
 // of "ExePrefixInfo", in option order. `Mgr` is the device model manager
-// (IDeviceModelMgr) or anything with its GetOptionNameVector,
+// (IDeviceModelMgr) or anything with its GetOptionList,
 // GetOptionAttributeValues and GetOptionString.
 template <class Mgr>
 void GetExePrefixList(Mgr& manager, std::vector<WString>& prefixes);
@@ -153,8 +153,13 @@ int ScaleByDeviceDpi(HDC hdc, int value, int axisIndex);
 
 template <class Mgr>
 void GetExePrefixList(Mgr& manager, std::vector<WString>& prefixes) {
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (manager.GetOptionList("ExePrefixInfo", &list, &count, 0) != S_OK || (count != 0 && list == nullptr)) return;
+  // Copied first: the list is the manager's until its next list.
   std::vector<std::string> options;
-  if (FAILED(manager.GetOptionNameVector("ExePrefixInfo", options, 0))) return;
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i] != nullptr) options.emplace_back(list[i]);
   for (const std::string& option : options) {
     std::vector<std::string> values;
     if (SUCCEEDED(manager.GetOptionAttributeValues("ExePrefixInfo", option.c_str(), "*Description:", values)) &&

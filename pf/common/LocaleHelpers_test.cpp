@@ -333,10 +333,14 @@ struct PrefixManager {
   std::map<std::string, std::string> descriptions;
   std::string removeOption = "On";
   bool listFails = false;
+  std::vector<const char*> pointers;
 
-  HRESULT GetOptionNameVector(const char* feature, std::vector<std::string>& names, int) {
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) {
     if (listFails || std::string(feature) != "ExePrefixInfo") return E_FAIL;
-    names.insert(names.end(), options.begin(), options.end());
+    pointers.clear();
+    for (const std::string& option : options) pointers.push_back(option.c_str());
+    *names = pointers.data();
+    *count = static_cast<DWORD>(pointers.size());
     return S_OK;
   }
   HRESULT GetOptionAttributeValues(const char*, const char* option, const char* attribute,

@@ -10,6 +10,7 @@
 #include "pf/model/CstActionCode.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -45,7 +46,7 @@ bool CConstraintAction::Search(ICstHandler* handler, const std::string& feature,
 
 bool CConstraintAction::ApplySolutions(IDeviceModelMgr* manager, const CFinalSolutionsInfo::PairList& pairs) {
   if (manager == nullptr) return true;
-  for (const FeatureOptionPair& pair : pairs) manager->SetOptionString(pair.feature, pair.option);
+  for (const FeatureOptionPair& pair : pairs) Otpf::SetOptionString(*manager, pair.feature, pair.option);
   return true;
 }
 
@@ -75,7 +76,7 @@ bool CConstraintAction_Normal::Execute(const std::string& feature, const std::st
 
 bool CConstraintAction_Normal::ResolveSilently(const std::string& feature, const std::string& option,
                                                IDeviceModelMgr* manager, ICstHandler*) {
-  return manager != nullptr && manager->SetOptionString(feature, option) == S_OK;
+  return manager != nullptr && Otpf::SetOptionString(*manager, feature, option) == S_OK;
 }
 
 // Searching ------------------------------------------------------------------------------------------------------

@@ -189,7 +189,7 @@ const std::map<UINT, WString> kTexts = {
 // The model double writes what the actions set and can refuse one feature.
 class WritingModel : public ottest::FakeDeviceModelMgr {
  public:
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
     writes.emplace_back(feature, option);
     if (feature == refused) return E_FAIL;
     options[feature] = option;

@@ -9,6 +9,7 @@
 #include "pf/model/CstActionCode.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -245,7 +246,7 @@ std::string CCstHandler_OutputBin::SelectOutputBin(const FinisherState& state) {
   if (state.finisherKind == 3 || state.finisherKind == 5 || state.finisherKind == 16)
     context.centerTrayDefault = IsCenterTrayDefaultOutBin(m_manager);
   if (state.finisherKind == 7 && m_manager != nullptr &&
-      m_manager->GetGlobalAttributeString("*SBFinisherType:", context.sbFinisherType) != S_OK)
+      Otpf::GetGlobalAttributeString(*m_manager, "*SBFinisherType:", context.sbFinisherType) != S_OK)
     context.sbFinisherType.clear();
   for (const KindRuleRow& row : kKindRules)
     if (row.kind == state.finisherKind) row.rule(context, bin);

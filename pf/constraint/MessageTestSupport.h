@@ -12,6 +12,7 @@
 
 #include <windows.h>
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace msgtest {
@@ -43,7 +44,7 @@ class MessageDataMgr : public ottest::FakeDataMgr {
     return true;
   }
   HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return model.GetOptionWide(feature, option);
+    return Otpf::GetOptionWide(model, feature, option);
   }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     optionReads.push_back(feature);

@@ -12,6 +12,7 @@
 #include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -53,7 +54,7 @@ bool ReadDdmNumber(IDeviceModelMgr* manager, const std::string& option, UINT32& 
 
 bool ReadPaperList(IDeviceModelMgr* manager, DWORD selection, std::vector<std::string>& names) {
   names.clear();
-  return SUCCEEDED(manager->GetOptionNameVector(kPaperSize, names, selection));
+  return SUCCEEDED(Otpf::GetOptionNameVector(*manager, kPaperSize, names, selection));
 }
 
 // Position of the option in the list, or -1.
@@ -130,7 +131,7 @@ void SetValuesFromPairList(IDeviceModelMgr* manager, DWORD byteCount, const BYTE
     offset += static_cast<DWORD>(name.size()) + 1;
     std::string value;
     if (offset >= byteCount || !readText(offset, value)) return;
-    manager->SetOptionString(name, value);
+    Otpf::SetOptionString(*manager, name, value);
     offset += static_cast<DWORD>(value.size()) + 1;
   }
 }

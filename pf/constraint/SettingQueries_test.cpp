@@ -228,8 +228,8 @@ namespace {
 
 class PairManager : public ottest::NullDeviceModelMgr {
  public:
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    written.push_back(feature + "=" + option);
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    written.push_back(std::string(feature) + "=" + option);
     return S_OK;
   }
   std::vector<std::string> written;

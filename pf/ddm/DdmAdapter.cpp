@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/JobOwnerModule.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -155,7 +156,7 @@ HRESULT CDdmAdapter::ReadOption(const DEVMODEW* devmode, DWORD size, const char*
 }
 
 HRESULT CDdmAdapter::WriteOption(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) {
-  return m_manager != nullptr ? m_manager->SetOptionInDevmode(devmode, size, feature, option) : E_FAIL;
+  return m_manager != nullptr ? Otpf::SetOptionInDevmode(*m_manager, devmode, size, feature, option) : E_FAIL;
 }
 
 HRESULT CDdmAdapter::ReadItem(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
@@ -169,7 +170,7 @@ HRESULT CDdmAdapter::WriteItem(DEVMODEW* devmode, DWORD size, WORD id, LONG valu
 bool CDdmAdapter::IsOptionAvailable(const std::string& feature, const std::string& option) {
   if (m_manager == nullptr) return false;
   std::list<std::string> options;
-  if (FAILED(m_manager->GetOptionNameList(feature, options, 0))) return false;
+  if (FAILED(Otpf::GetOptionNameList(*m_manager, feature, options, 0))) return false;
   return std::find(options.begin(), options.end(), option) != options.end();
 }
 

@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmFeature.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -37,7 +38,7 @@ HRESULT CDdmAdapter_SimpleMap::SetValue(DEVMODEW* devmode, DWORD size, WORD id, 
   } else {
     return E_FAIL;
   }
-  return Manager()->SetOptionInDevmode(devmode, size, feature.c_str(), option.c_str());
+  return Otpf::SetOptionInDevmode(*Manager(), devmode, size, feature.c_str(), option.c_str());
 }
 
 HRESULT CDdmAdapter_SimpleMap::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
@@ -143,7 +144,7 @@ HRESULT CDdmAdapter_SimpleMap::GetStringValueW(const DEVMODEW* devmode, DWORD si
 HRESULT CDdmAdapter_SimpleMap::SetStringValueW(DEVMODEW* devmode, DWORD size, WORD id, const WString& text) {
   std::string feature;
   if (!GetValueInfo(id, feature, nullptr, nullptr)) return E_FAIL;
-  return Manager()->SetOptionInDevmode(devmode, size, feature.c_str(), WideToUtf8(text).c_str());
+  return Otpf::SetOptionInDevmode(*Manager(), devmode, size, feature.c_str(), WideToUtf8(text).c_str());
 }
 
 }  // namespace Otpf

@@ -14,6 +14,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DdmCodeTable.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -307,7 +308,7 @@ HRESULT CDdmAdpt_OutputPaperSize::SetValue(DEVMODEW* devmode, DWORD size, WORD i
   }
   HRESULT result = S_OK;
   std::list<std::string> papers;
-  if (SUCCEEDED(Manager()->GetOptionNameList(kPaperSize, papers, 0))) {
+  if (SUCCEEDED(Otpf::GetOptionNameList(*Manager(), kPaperSize, papers, 0))) {
     const auto paper = std::find_if(papers.begin(), papers.end(),
                                     [&](const std::string& option) { return PaperNumber(Manager(), option) == value; });
     if (paper != papers.end()) {
@@ -326,7 +327,7 @@ bool CDdmAdpt_OutputPaperSize::GetValueList(WORD id, std::vector<LONG>& values) 
   if (id != Id() || Manager() == nullptr) return false;
   values.push_back(kOutputSameAsPaper);
   std::list<std::string> outputs;
-  if (FAILED(Manager()->GetOptionNameList(kOutputPaperSize, outputs, 0))) return true;
+  if (FAILED(Otpf::GetOptionNameList(*Manager(), kOutputPaperSize, outputs, 0))) return true;
   for (const std::string& output : outputs) {
     LONG number = 0;
     if (output != kSameAsPaperSize && PaperDdmMap(Manager(), output, &number)) values.push_back(number);
@@ -391,7 +392,7 @@ HRESULT CDdmAdpt_PaperSize_PerfectBinding::SetValue(DEVMODEW* devmode, DWORD siz
   if (Manager() == nullptr) return E_FAIL;
   const char* feature = PerfectBindingFeature(id);
   std::list<std::string> options;
-  const HRESULT listed = Manager()->GetOptionNameList(feature, options, 0);
+  const HRESULT listed = Otpf::GetOptionNameList(*Manager(), feature, options, 0);
   if (FAILED(listed)) return listed;
   for (const std::string& option : options) {
     if (PaperNumber(Manager(), option) == value) return WriteOption(devmode, size, feature, option.c_str());
@@ -402,7 +403,7 @@ HRESULT CDdmAdpt_PaperSize_PerfectBinding::SetValue(DEVMODEW* devmode, DWORD siz
 bool CDdmAdpt_PaperSize_PerfectBinding::GetValueList(WORD id, std::vector<LONG>& values) {
   if (Manager() == nullptr) return false;
   std::list<std::string> options;
-  if (SUCCEEDED(Manager()->GetOptionNameList(PerfectBindingFeature(id), options, 0))) {
+  if (SUCCEEDED(Otpf::GetOptionNameList(*Manager(), PerfectBindingFeature(id), options, 0))) {
     for (const std::string& option : options) {
       LONG number = 0;
       if (PaperDdmMap(Manager(), option, &number)) values.push_back(number);

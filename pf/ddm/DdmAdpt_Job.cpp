@@ -12,6 +12,7 @@
 #include "pf/common/Wipe.h"
 #include "pf/ddm/DdmCodeTable.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -306,7 +307,7 @@ CDdmAdpt_ModelID::CDdmAdpt_ModelID(IDeviceModelMgr* manager) : CDdmSingleItemAda
 HRESULT CDdmAdpt_ModelID::GetValue(const DEVMODEW*, DWORD, WORD id, LONG* value) {
   std::string text;
   if (id != Id() || value == nullptr || Manager() == nullptr ||
-      FAILED(Manager()->GetGlobalAttributeString("*ModelID:", text))) {
+      FAILED(Otpf::GetGlobalAttributeString(*Manager(), "*ModelID:", text))) {
     return E_FAIL;
   }
   *value = static_cast<LONG>(ParseNumberString(text));

@@ -9,6 +9,7 @@
 #include "pf/description/ModelId.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -109,7 +110,7 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::SetValue(DEVMODEW* devmode, DWORD size, WOR
   }
   const char* feature = bookletFitting ? kBookletOutputFeature : kOutputPaperSize;
   std::list<std::string> options;
-  hr = Manager()->GetOptionNameList(feature, options, 0);
+  hr = Otpf::GetOptionNameList(*Manager(), feature, options, 0);
   if (FAILED(hr)) return hr;
   for (const std::string& option : options) {
     LONG number = 0;
@@ -124,7 +125,7 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::SetValue(DEVMODEW* devmode, DWORD size, WOR
 bool CDdmAdpt_OutputPaperSize_PS::GetValueList(WORD id, std::vector<LONG>& values) {
   if (id != Id() || Manager() == nullptr) return false;
   std::list<std::string> outputs;
-  if (FAILED(Manager()->GetOptionNameList(kOutputPaperSize, outputs, 0))) return true;
+  if (FAILED(Otpf::GetOptionNameList(*Manager(), kOutputPaperSize, outputs, 0))) return true;
   for (const std::string& output : outputs) {
     LONG number = 0;
     if (output != kSameAsPaperSize && SUCCEEDED(GetOptionDdmMap(Manager(), kPaperSize, output, &number))) {
@@ -141,7 +142,7 @@ CDdmAdpt_OptionIndex::CDdmAdpt_OptionIndex(IDeviceModelMgr* manager, WORD id, co
 
 bool CDdmAdpt_OptionIndex::Options(std::vector<std::string>& options) {
   std::list<std::string> names;
-  if (Manager() == nullptr || FAILED(Manager()->GetOptionNameList(m_feature, names, 0))) return false;
+  if (Manager() == nullptr || FAILED(Otpf::GetOptionNameList(*Manager(), m_feature, names, 0))) return false;
   options.assign(names.begin(), names.end());
   return true;
 }

@@ -10,6 +10,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -170,7 +171,8 @@ bool CDdmAdpt_PaperInDevice::LoadForms(std::vector<PaperFormRecord>& forms) {
 
 int CDdmAdpt_PaperInDevice::FeederLevel() {
   std::list<std::string> options;
-  if (Manager() == nullptr || FAILED(Manager()->GetOptionNameList(kFeederFeature, options, 0)) || options.empty()) {
+  if (Manager() == nullptr || FAILED(Otpf::GetOptionNameList(*Manager(), kFeederFeature, options, 0)) ||
+      options.empty()) {
     return 0;
   }
   const bool second = std::any_of(options.begin(), options.end(),
@@ -204,7 +206,7 @@ HRESULT CDdmAdpt_PaperInDevice::OptionMap(const char* feature, const std::string
 
 std::string CDdmAdpt_PaperInDevice::OptionOfMap(const char* feature, LONG value, const char* skip) {
   std::list<std::string> options;
-  if (Manager() == nullptr || FAILED(Manager()->GetOptionNameList(feature, options, 0))) return {};
+  if (Manager() == nullptr || FAILED(Otpf::GetOptionNameList(*Manager(), feature, options, 0))) return {};
   for (const std::string& option : options) {
     LONG number = 0;
     if (skip != nullptr && option == skip) continue;
@@ -261,7 +263,7 @@ HRESULT CDdmAdpt_PaperInDevice::GetSize(const DEVMODEW* devmode, DWORD size, con
   std::string option;
   std::list<std::string> outputs;
   if (FAILED(ReadOption(devmode, size, feature.c_str(), option)) ||
-      FAILED(Manager()->GetOptionNameList(kOutputPaperSize, outputs, 0))) {
+      FAILED(Otpf::GetOptionNameList(*Manager(), kOutputPaperSize, outputs, 0))) {
     return S_OK;
   }
   if (std::find(outputs.begin(), outputs.end(), option) != outputs.end()) {
@@ -310,7 +312,7 @@ HRESULT CDdmAdpt_PaperInDevice::GetMapped(const DEVMODEW* devmode, DWORD size, c
   const HRESULT hr = ReadOption(devmode, size, feature.c_str(), option);
   if (SUCCEEDED(hr) && !option.empty()) {
     std::list<std::string> options;
-    if (SUCCEEDED(Manager()->GetOptionNameList(list, options, 0)) &&
+    if (SUCCEEDED(Otpf::GetOptionNameList(*Manager(), list, options, 0)) &&
         std::find(options.begin(), options.end(), option) != options.end()) {
       LONG number = 0;
       const HRESULT mapped = OptionMap(list, option, &number);

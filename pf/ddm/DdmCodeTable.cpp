@@ -6,6 +6,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/ModelId.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -39,7 +40,7 @@ HRESULT GetOptionDdmMap(IDeviceModelMgr* manager, const char* feature, const std
 
 WORD GetDescriptionModelGroup(IDeviceModelMgr* manager) {
   std::string text;
-  if (manager == nullptr || FAILED(manager->GetGlobalAttributeString("*ModelID:", text))) return 0;
+  if (manager == nullptr || FAILED(Otpf::GetGlobalAttributeString(*manager, "*ModelID:", text))) return 0;
   return ModelGroupOf(ParseNumberString(text));
 }
 

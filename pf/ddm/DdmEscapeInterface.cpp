@@ -19,6 +19,7 @@
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -290,7 +291,7 @@ struct CDdmEscapeInterface::Impl {
       PRINTER_INFO_8W info{Devmode()};
       return SetPrinterW(target, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
     }
-    manager->SetOptionInDevmode(Devmode(), DevmodeSize(), "PrinterPreference", "True");
+    Otpf::SetOptionInDevmode(*manager, Devmode(), DevmodeSize(), "PrinterPreference", "True");
     PRINTER_INFO_9W info{Devmode()};
     return SetPrinterW(target, 9, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
   }
@@ -340,7 +341,7 @@ struct CDdmEscapeInterface::Impl {
       if (flags & 2) {
         const std::string path = stores != nullptr ? stores->GetTemporaryFilePath() : std::string();
         if (path.empty() ||
-            FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
+            FAILED(Otpf::SetOptionInDevmode(*manager, Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
           return kDdmEscFailure;
         manager->SavePreservedValues(printer, kLoadDocPropFile);
       } else if (!earlier.empty()) {
@@ -350,7 +351,7 @@ struct CDdmEscapeInterface::Impl {
     std::memcpy(request.data, devmode.data(), devmode.size());
     secrets->ZeroSecrets(request.data + (privateDevmode - devmode.data()), ReadPrivateDevmodeHead(privateDevmode).Size);
     if ((flags & 2) &&
-        FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, earlier.c_str()))) {
+        FAILED(Otpf::SetOptionInDevmode(*manager, Devmode(), DevmodeSize(), kDocPropFileName, earlier.c_str()))) {
       return kDdmEscFailure;
     }
     return kDdmEscDone;

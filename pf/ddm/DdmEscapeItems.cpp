@@ -13,6 +13,7 @@
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmEscapeInterface.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -373,7 +374,8 @@ void CDdmMarginEntries::Load(IDeviceModelMgr* manager) {
   m_names.clear();
   if (manager == nullptr) return;
   std::list<std::string> names;
-  if (SUCCEEDED(manager->GetOptionNameList("MarginsEntryList", names, 0))) m_names.assign(names.begin(), names.end());
+  if (SUCCEEDED(Otpf::GetOptionNameList(*manager, "MarginsEntryList", names, 0)))
+    m_names.assign(names.begin(), names.end());
 }
 
 namespace {
@@ -465,7 +467,7 @@ LONG CDdmMarginEntries::StoreMarginEntry(const DdmItemTarget& target, const std:
     if (entry.other || !entry.key.empty()) continue;
     const std::string option = GetPaperSizeOptionOfDmNumber(target.manager, key);
     if (option == kNotDefined) return kDdmEscNoSuchPaper;
-    if (FAILED(target.manager->SetOptionString(entry.name, option))) return kDdmEscFailure;
+    if (FAILED(Otpf::SetOptionString(*target.manager, entry.name, option))) return kDdmEscFailure;
     return WriteMargins(target, entry.prefix);
   }
   return kDdmEscFailure;
@@ -477,7 +479,7 @@ LONG CDdmMarginEntries::RemoveMarginEntry(const DdmItemTarget& target, const std
   if (!Walk(target, entries, false)) return kDdmEscFailure;
   for (const Entry& entry : entries) {
     if (entry.other || entry.key != key) continue;
-    return SUCCEEDED(target.manager->SetOptionString(entry.name, kNotDefined)) ? kDdmEscDone : kDdmEscFailure;
+    return SUCCEEDED(Otpf::SetOptionString(*target.manager, entry.name, kNotDefined)) ? kDdmEscDone : kDdmEscFailure;
   }
   return kDdmEscFailure;
 }
@@ -503,7 +505,7 @@ LONG CDdmMarginEntries::ReadMargins(const DdmItemTarget& target, const std::stri
   std::array<SHORT, 4> read{};
   for (size_t i = 0; i < features.size(); ++i) {
     LONG value = 0;
-    if (FAILED(target.manager->GetOptionInt(features[i], value))) return kDdmEscFailure;
+    if (FAILED(Otpf::GetOptionInt(*target.manager, features[i], value))) return kDdmEscFailure;
     read[i] = static_cast<SHORT>(value);
   }
   m_margins = read;
@@ -514,7 +516,7 @@ LONG CDdmMarginEntries::WriteMargins(const DdmItemTarget& target, const std::str
   if (target.manager == nullptr) return kDdmEscFailure;
   const auto features = MarginFeatures(target, prefix);
   for (size_t i = 0; i < features.size(); ++i)
-    if (FAILED(target.manager->SetOptionInt(features[i], m_margins[i]))) return kDdmEscFailure;
+    if (FAILED(Otpf::SetOptionInt(*target.manager, features[i], m_margins[i]))) return kDdmEscFailure;
   return kDdmEscDone;
 }
 

@@ -212,8 +212,8 @@ class MarginModel : public ottest::FakeDeviceModelMgr {
     *option = orientation.c_str();
     return S_OK;
   }
-  HRESULT SetOptionInt(const std::string& feature, LONG value) override {
-    options[feature] = std::to_string(value);
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    options[feature] = option;
     return S_OK;
   }
   std::string orientation = "Portrait";

@@ -16,6 +16,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/manager/DataMgrImpl.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -97,7 +98,7 @@ void CWatermarkBackup::Restore() {
   CWatermarkInfo info(m_manager);
   info.m_record = m_record;
   info.Save();
-  m_manager.SetOptionString("wmName", m_name);
+  Otpf::SetOptionString(m_manager, "wmName", m_name);
   m_saved = false;
 }
 
@@ -228,7 +229,7 @@ LONG CDdmEscapeStore::SelectWatermark(const std::string& name) {
   CWatermarkInfo info(*m_manager);
   info.m_record = found->second;
   if (!info.Save()) return kFailure;
-  if (FAILED(m_manager->SetOptionString("wmName", WideToUtf8(AnsiToWide(name))))) return kFailure;
+  if (FAILED(Otpf::SetOptionString(*m_manager, "wmName", WideToUtf8(AnsiToWide(name))))) return kFailure;
   return kDone;
 }
 

@@ -13,6 +13,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/manager/DataMgrImpl.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
@@ -67,11 +68,11 @@ class EscapeStoreTest : public ottest::MachineRootTest, protected ottest::Sample
   }
   WString Wide(const std::string& feature) {
     WString text;
-    Mgr().GetOptionWide(feature, text);
+    Otpf::GetOptionWide(Mgr(), feature, text);
     return text;
   }
   void SetWide(const std::string& feature, const WString& text) {
-    ASSERT_EQ(Mgr().SetOptionWide(feature, text), S_OK) << feature;
+    ASSERT_EQ(Otpf::SetOptionWide(Mgr(), feature, text), S_OK) << feature;
   }
   static std::vector<std::string> Names(const Otpf::EscapeWatermarkList& list) {
     std::vector<std::string> names;
@@ -90,7 +91,7 @@ class EscapeStoreTest : public ottest::MachineRootTest, protected ottest::Sample
 TEST_F(EscapeStoreTest, LoadingTheListsReadsEveryWatermarkAndPutsTheCurrentOneBack) {
   SetWide("wmText", W("CURRENT"));
   SetWide("wmName", W("Current"));
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 10), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 10), S_OK);
   SetWide("wmText", W("STORED"));
   {
     Otpf::CDataMgr data;
@@ -117,7 +118,7 @@ TEST_F(EscapeStoreTest, LoadingTheListsReadsEveryWatermarkAndPutsTheCurrentOneBa
 // The watermark's colour is a colour value of its own, beside the stamp
 // colour that the device-data item names.
 TEST_F(EscapeStoreTest, TheWatermarkColourIsAColourValue) {
-  ASSERT_EQ(Mgr().SetOptionInt("wmColor", 0xC08040), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmColor", 0xC08040), S_OK);
   Otpf::CWatermarkInfo info(Mgr());
   Otpf::WatermarkRecord record{};
   ASSERT_TRUE(info.GetWatermark(record));
@@ -133,7 +134,7 @@ TEST_F(EscapeStoreTest, ListRequestsChangeOnlyTheCopiesUntilSave) {
   CDdmEscapeStore& store = NewStore();
   ASSERT_TRUE(store.LoadWatermarkLists());
   SetWide("wmText", W("MINE"));
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 20), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 20), S_OK);
   EXPECT_EQ(store.AddUserWatermark("Mine"), CDdmEscapeStore::kDone);
   EXPECT_EQ(store.AddUserWatermark("Copy"), CDdmEscapeStore::kFailure);  // a predefined name
   EXPECT_EQ(store.AddUserWatermark(""), CDdmEscapeStore::kFailure);

@@ -9,6 +9,7 @@
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -98,7 +99,7 @@ bool CDdmFeature::GetValueList(WORD id, std::vector<LONG>& values) {
   if (item == nullptr) return false;
   if (item->kind == kDdmPickOne) {
     std::list<std::string> options;
-    if (FAILED(m_manager->GetOptionNameList(item->feature, options, 0))) return false;
+    if (FAILED(Otpf::GetOptionNameList(*m_manager, item->feature, options, 0))) return false;
     for (const std::string& option : options) {
       LONG number = 0;
       if (OptionNumber(item->feature, option, &number)) values.push_back(number);
@@ -134,7 +135,7 @@ bool CDdmFeature::NumberToOption(WORD id, LONG number, std::string& option) {
   const Item* item = Find(id);
   if (item == nullptr) return false;
   std::list<std::string> options;
-  if (FAILED(m_manager->GetOptionNameList(item->feature, options, 0))) return false;
+  if (FAILED(Otpf::GetOptionNameList(*m_manager, item->feature, options, 0))) return false;
   for (const std::string& candidate : options) {
     LONG value = 0;
     if (OptionNumber(item->feature, candidate, &value) && value == number) {

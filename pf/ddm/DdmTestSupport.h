@@ -42,7 +42,12 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
     *option = it->second.c_str();
     return S_OK;
   }
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD, const char* feature, const char* option) override {
+  // Takes the first pair, as the manager does.
+  HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD, BOOL, const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD*,
+                              DWORD*) override {
+    if (pairs == nullptr || count == 0) return E_FAIL;
+    const char* feature = pairs[0].pszFeature;
+    const char* option = pairs[0].pszOption;
     if (feature == nullptr || option == nullptr) return E_FAIL;
     writes.push_back(std::string(feature) + "=" + option);
     if (refused.count(feature) != 0) return E_FAIL;
@@ -73,23 +78,31 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
   }
   DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
   // The tables' global texts first, then the description's top-level ones.
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
-    const HRESULT fromTables = FakeDeviceModelMgr::GetGlobalAttributeString(attribute, text);
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override {
+    const HRESULT fromTables = FakeDeviceModelMgr::GetGlobalAttribute(attribute, type, data, size);
     if (fromTables == S_OK || description == nullptr) return fromTables;
     Otpf::CDXDAccess access(description);
     Otpf::DxdNodeRef node;
-    return access.FindNode(nullptr, attribute, 0, &node) && access.GetValue(&node, text) ? S_OK : E_FAIL;
+    if (!access.FindNode(nullptr, attribute, 0, &node) || !access.GetValue(&node, m_globalText)) return E_FAIL;
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<const BYTE*>(m_globalText.c_str());
+    *size = static_cast<DWORD>(m_globalText.size() + 1);
+    return S_OK;
   }
 
   // Attributes from the description when there is one, else the tables.
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    if (description == nullptr) return FakeDeviceModelMgr::GetOptionNameList(feature, names, selection);
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
+    if (description == nullptr) return FakeDeviceModelMgr::GetOptionList(feature, names, count, selection);
+    if (feature == nullptr || names == nullptr || count == nullptr) return E_INVALIDARG;
     Otpf::CDXDAccess access(description);
     Otpf::DxdNodeRef node;
     if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node)) return E_FAIL;
-    std::vector<std::string> options;
-    access.GetValues(&node, "*Option:", options, false);
-    names.insert(names.end(), options.begin(), options.end());
+    m_optionNames.clear();
+    access.GetValues(&node, "*Option:", m_optionNames, false);
+    m_optionPointers.clear();
+    for (const std::string& option : m_optionNames) m_optionPointers.push_back(option.c_str());
+    *names = m_optionPointers.data();
+    *count = static_cast<DWORD>(m_optionPointers.size());
     return S_OK;
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
@@ -177,6 +190,11 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
   std::vector<std::string> reads;
   std::vector<std::string> writes;  // "feature=option"
   std::vector<DWORD> binaryReadSizes;
+
+ private:
+  std::string m_globalText;
+  std::vector<std::string> m_optionNames;
+  std::vector<const char*> m_optionPointers;
 };
 
 // Items that the description would define, kept as plain numbers: reads

@@ -14,6 +14,7 @@
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
@@ -154,7 +155,7 @@ TEST_F(DeviceModelMgrDdmTest, ItemsFollowTheFeaturesOnTheCurrentSettings) {
   EXPECT_EQ(Option("FoldingType"), "CTriFoldSingleInside");
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1C2, 1), S_OK);
   EXPECT_EQ(Option("FoldingType"), "CTriFoldSingleOutside");
-  ASSERT_EQ(manager->SetOptionString("MultipleBiFoldType", "FoldAndStaple"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(*manager, "MultipleBiFoldType", "FoldAndStaple"), S_OK);
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1C0, 5), S_OK);
   EXPECT_EQ(Option("FoldingType"), "BiFoldAndStapleMultiple");
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1453, 0), S_OK);
@@ -306,7 +307,7 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsFinishingAndQualityItems) {
   // sheet (two up turns the pages) and margin items.
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x145, 3), S_OK);
   EXPECT_EQ(Option("BindingMarginCode"), "Code1");
-  ASSERT_EQ(manager->SetOptionString("MultipleUp", "2Up"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(*manager, "MultipleUp", "2Up"), S_OK);
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x145, 3), S_OK);
   EXPECT_EQ(Option("BindingMarginCode"), "Code3");
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x145, &value), S_OK);
@@ -353,7 +354,7 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsTrayPaper) {
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1803, &value), S_OK);
   EXPECT_EQ(value, 8);
 
-  ASSERT_EQ(manager->SetOptionString("HCFTray", "HCF2A3"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(*manager, "HCFTray", "HCF2A3"), S_OK);
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x18A9, 2), S_OK);
   EXPECT_EQ(Option("PaperColor_Tray8"), "Blue") << "slot 19 is tray 8";
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x18A9, &value), S_OK);
@@ -365,7 +366,7 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsTrayPaper) {
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x181F, 1), S_OK);
   EXPECT_EQ(Option("PaperType_Tray1"), "Recycled");
 
-  ASSERT_EQ(manager->SetOptionString("TrayComposition", "4TrayHC"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(*manager, "TrayComposition", "4TrayHC"), S_OK);
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1803, &value), S_OK);
   EXPECT_EQ(value, 273) << "the tandem trays hide tray 3";
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1830, &value), S_OK);

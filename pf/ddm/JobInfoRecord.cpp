@@ -17,6 +17,7 @@
 #include "pf/common/UserName.h"
 #include "pf/ddm/JobOwnerModule.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -254,7 +255,7 @@ bool CJobInfoRecord::TestBlockFlag(DWORD id, LPWSTR buffer, DWORD bufferBytes) c
 }
 
 bool CJobInfoRecord::ReadWide(const char* feature, WString& value) const {
-  return m_manager && SUCCEEDED(m_manager->GetOptionWide(feature, value));
+  return m_manager && SUCCEEDED(Otpf::GetOptionWide(*m_manager, feature, value));
 }
 
 bool CJobInfoRecord::ReadOption(const char* feature, std::string& value) const {

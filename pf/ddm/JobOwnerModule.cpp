@@ -12,6 +12,7 @@
 #include "pf/layout/ResourceAccess.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/ps/common/DebugLog.h"
 
 namespace Otpf {
@@ -44,7 +45,7 @@ bool JobOwnerStringModule::Load() {
   if (m_module) return true;
   if (!m_manager) return false;
   std::string name;
-  if (FAILED(m_manager->GetGlobalAttributeString("*DHDLL:", name))) return false;
+  if (FAILED(Otpf::GetGlobalAttributeString(*m_manager, "*DHDLL:", name))) return false;
   const WString wideName = Utf8ToWide(name);
   // The description names a module beside the plug-in, never a path elsewhere.
   if (!CResourceAccess::IsPlainFileName(wideName)) return false;
@@ -89,7 +90,7 @@ bool JobOwnerStringModule::GetJobOwnerString(char* output, size_t capacity) {
     answer = m_pfnFromUserHostName(5, 1, nullptr, output, &size, &result);
   } else if (how == "EnterName") {
     WString name;
-    if (FAILED(m_manager->GetOptionWide("JobOwnerName_User", name))) return false;
+    if (FAILED(Otpf::GetOptionWide(*m_manager, "JobOwnerName_User", name))) return false;
     if (!Load() || !m_pfnFromInputW) return false;
     answer = m_pfnFromInputW(5, name.c_str(), 1, nullptr, output, &size, &result);
   } else {

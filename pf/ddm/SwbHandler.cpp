@@ -16,6 +16,7 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -172,7 +173,7 @@ bool CSwbHandler::IsEnabled() {
   if (m_manager == nullptr) return false;
   try {
     std::string value;
-    if (FAILED(m_manager->GetGlobalAttributeString("*CapSupport_ENABLE_SWB_INTERACTION:", value))) return false;
+    if (FAILED(Otpf::GetGlobalAttributeString(*m_manager, "*CapSupport_ENABLE_SWB_INTERACTION:", value))) return false;
     return value == "True" && IsSwbModuleInstalled() && IsDriverListed();
   } catch (const std::bad_alloc&) {
     return false;
@@ -273,7 +274,7 @@ int CSwbHandler::PushSettings(HWND parent) {
     const int result =
         SwbDisplayUI(module.Get(), parent, settings.data(), static_cast<UINT32>(settings.size()), &enabled);
     if (result == 1) {
-      m_manager->SetOptionString("Sealwright", enabled != 0 ? "On" : "Off");
+      Otpf::SetOptionString(*m_manager, "Sealwright", enabled != 0 ? "On" : "Off");
       info->SetData(settings);
     }
     return result;

@@ -18,6 +18,7 @@
 #include "pf/ddm/DdmAdpt_Devmode.h"
 #include "pf/ddm/DdmFeature.h"
 #include "pf/devmode/SwbInfo.h"
+#include "pf/model/ModelQueries.h"
 #include "testdata/sealwright/SwbFake.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
@@ -222,7 +223,7 @@ TEST_F(SwbHandlerTest, RecordsCarryTheValuesOfTheTranslatedItems) {
   LONG paperForSwb = -1;
   ASSERT_EQ(CDdmAdpt_PaperSizeForSWB(&Mgr()).GetValue(nullptr, 0, 0x0008, &paperForSwb), S_OK);
   std::string modelId;
-  ASSERT_EQ(Mgr().GetGlobalAttributeString("*ModelID:", modelId), S_OK);
+  ASSERT_EQ(Otpf::GetGlobalAttributeString(Mgr(), "*ModelID:", modelId), S_OK);
 
   struct Record {
     WORD module;

@@ -22,6 +22,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -154,11 +155,11 @@ bool CWatermarkInfo::Load() {
     if (!FormatTimeStamp()) return false;
   } else {
     WString text;
-    if (FAILED(m_manager.GetOptionWide("wmText", text))) return false;
+    if (FAILED(Otpf::GetOptionWide(m_manager, "wmText", text))) return false;
     CopyText(m_record.text, text);
   }
   WString bitmap;
-  if (FAILED(m_manager.GetOptionWide("wmBitmap", bitmap))) return false;
+  if (FAILED(Otpf::GetOptionWide(m_manager, "wmBitmap", bitmap))) return false;
   CopyText(m_record.bitmapFile, bitmap);
 
   std::array<BYTE, sizeof(LOGFONTW)> font{};
@@ -168,20 +169,20 @@ bool CWatermarkInfo::Load() {
   std::memcpy(&m_record.font, font.data(), font.size());
 
   LONG number = 0;
-  if (FAILED(m_manager.GetOptionInt("wmColor", number))) return false;
+  if (FAILED(Otpf::GetOptionInt(m_manager, "wmColor", number))) return false;
   m_record.color = static_cast<COLORREF>(number);
   for (const auto& [feature, field] : {std::pair{"wmAngle", &m_record.angle}, std::pair{"wmScale", &m_record.scale},
                                        std::pair{"wmDensity", &m_record.density}}) {
-    if (FAILED(m_manager.GetOptionInt(feature, number))) return false;
+    if (FAILED(Otpf::GetOptionInt(m_manager, feature, number))) return false;
     *field = static_cast<INT16>(static_cast<UINT16>(static_cast<ULONG>(number) & 0xFFFF));
   }
   if (FAILED(m_manager.GetOptionString("wmPosition", option))) return false;
   const int position = IndexOf(kPositions, option);
   if (position < 0) return false;
   m_record.position = position;
-  if (FAILED(m_manager.GetOptionInt("wmHorizontal", number))) return false;
+  if (FAILED(Otpf::GetOptionInt(m_manager, "wmHorizontal", number))) return false;
   m_record.horizontal = number;
-  if (FAILED(m_manager.GetOptionInt("wmVertical", number))) return false;
+  if (FAILED(Otpf::GetOptionInt(m_manager, "wmVertical", number))) return false;
   m_record.vertical = number;
   if (FAILED(m_manager.GetOptionString("wmBorder", option))) return false;
   const int border = IndexOf(kBorders, option);
@@ -208,28 +209,28 @@ bool CWatermarkInfo::Save() {
   bool any = false;
   const auto note = [&any](HRESULT hr) { any = any || SUCCEEDED(hr); };
   if (m_record.type >= 0 && m_record.type < static_cast<INT32>(kTypes.size())) {
-    note(m_manager.SetOptionString("wmType", kTypes[static_cast<size_t>(m_record.type)]));
+    note(Otpf::SetOptionString(m_manager, "wmType", kTypes[static_cast<size_t>(m_record.type)]));
   }
-  note(m_manager.SetOptionWide("wmText", FieldText(m_record.text)));
+  note(Otpf::SetOptionWide(m_manager, "wmText", FieldText(m_record.text)));
   // A format outside the table has no name to write.
   if (m_record.timeFormat >= 0 && m_record.timeFormat < static_cast<INT32>(kTimeFormats.size())) {
-    note(m_manager.SetOptionString("wmTimeFormat", kTimeFormats[static_cast<size_t>(m_record.timeFormat)].name));
+    note(Otpf::SetOptionString(m_manager, "wmTimeFormat", kTimeFormats[static_cast<size_t>(m_record.timeFormat)].name));
   }
-  note(m_manager.SetOptionWide("wmBitmap", FieldText(m_record.bitmapFile)));
+  note(Otpf::SetOptionWide(m_manager, "wmBitmap", FieldText(m_record.bitmapFile)));
   note(m_manager.SetBinaryValue("wmLogfont", reinterpret_cast<const BYTE*>(&m_record.font), sizeof(LOGFONTW)));
-  note(m_manager.SetOptionInt("wmColor", static_cast<LONG>(m_record.color)));
-  note(m_manager.SetOptionInt("wmAngle", m_record.angle));
-  note(m_manager.SetOptionInt("wmScale", m_record.scale));
-  note(m_manager.SetOptionInt("wmDensity", m_record.density));
+  note(Otpf::SetOptionInt(m_manager, "wmColor", static_cast<LONG>(m_record.color)));
+  note(Otpf::SetOptionInt(m_manager, "wmAngle", m_record.angle));
+  note(Otpf::SetOptionInt(m_manager, "wmScale", m_record.scale));
+  note(Otpf::SetOptionInt(m_manager, "wmDensity", m_record.density));
   if (m_record.position >= 0 && m_record.position < static_cast<INT32>(kPositions.size())) {
-    note(m_manager.SetOptionString("wmPosition", kPositions[static_cast<size_t>(m_record.position)]));
+    note(Otpf::SetOptionString(m_manager, "wmPosition", kPositions[static_cast<size_t>(m_record.position)]));
   }
-  note(m_manager.SetOptionInt("wmHorizontal", m_record.horizontal));
-  note(m_manager.SetOptionInt("wmVertical", m_record.vertical));
+  note(Otpf::SetOptionInt(m_manager, "wmHorizontal", m_record.horizontal));
+  note(Otpf::SetOptionInt(m_manager, "wmVertical", m_record.vertical));
   if (m_record.border >= 0 && m_record.border < static_cast<INT32>(kBorders.size())) {
-    note(m_manager.SetOptionString("wmBorder", kBorders[static_cast<size_t>(m_record.border)]));
+    note(Otpf::SetOptionString(m_manager, "wmBorder", kBorders[static_cast<size_t>(m_record.border)]));
   }
-  note(m_manager.SetOptionString("wmRepeatOnWholePage", m_record.repeatOnWholePage ? "On" : "Off"));
+  note(Otpf::SetOptionString(m_manager, "wmRepeatOnWholePage", m_record.repeatOnWholePage ? "On" : "Off"));
   return any;
 }
 

@@ -21,6 +21,7 @@
 #include "pf/description/AttributeCache.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/manager/DataMgrImpl.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
@@ -58,22 +59,12 @@ class WatermarkModel : public ottest::FakeDeviceModelMgr {
     binaries[feature].assign(data, data + size);
     return S_OK;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  // Every option is written as text; a wide text is read back from it.
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
     writes.push_back(feature);
     if (refused.count(feature) != 0) return E_FAIL;
     options[feature] = option;
-    return S_OK;
-  }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    writes.push_back(feature);
-    if (refused.count(feature) != 0) return E_FAIL;
-    wideOptions[feature] = option;
-    return S_OK;
-  }
-  HRESULT SetOptionInt(const std::string& feature, LONG number) override {
-    writes.push_back(feature);
-    if (refused.count(feature) != 0) return E_FAIL;
-    options[feature] = std::to_string(number);
+    wideOptions.erase(feature);
     return S_OK;
   }
 
@@ -122,7 +113,7 @@ TEST(WatermarkInfo, TypeChoosesWhereTheTextComesFrom) {
   EXPECT_FALSE(text.empty());
   EXPECT_NE(text, W("SECRET"));
   EXPECT_NE(text.find(u' '), WString::npos);  // weekday, blank, date
-  for (const std::string& read : stamp.wideReads) EXPECT_NE(read, "wmText");
+  for (const std::string& read : stamp.optionReads) EXPECT_NE(read, "wmText");
 }
 
 TEST(WatermarkInfo, AnUnknownOptionFailsAndLeavesTheCallersRecord) {
@@ -214,8 +205,9 @@ TEST(WatermarkInfo, EveryFeatureGoesToItsFieldAndBack) {
     writer.m_record = reader.m_record;
     ASSERT_TRUE(writer.Save());
     for (const auto& [feature, option] : source.options) EXPECT_EQ(target.options[feature], option) << feature;
-    EXPECT_EQ(target.wideOptions["wmBitmap"], source.wideOptions["wmBitmap"]);
-    EXPECT_EQ(target.wideOptions["wmText"], std::string(c.type) == "Bitmap" ? W("SECRET") : WString(reader.m_record.text));
+    EXPECT_EQ(Otpf::Utf8ToWide(target.options["wmBitmap"]), source.wideOptions["wmBitmap"]);
+    EXPECT_EQ(Otpf::Utf8ToWide(target.options["wmText"]),
+              std::string(c.type) == "Bitmap" ? W("SECRET") : WString(reader.m_record.text));
     EXPECT_EQ(target.binaries["wmLogfont"], source.binaries["wmLogfont"]);
   }
 }
@@ -515,25 +507,25 @@ TEST_F(WaterMarkUserDefTest, SavesUnderTheHexNameInOrderAndClosesGapsOnDelete) {
 TEST_F(WaterMarkUserDefTest, LoadSetsTheFeaturesAndIsModifiedSeesAChange) {
   Otpf::CWaterMarkUserDef store(m_data);
   Set("wmType", "Text");
-  ASSERT_EQ(Mgr().SetOptionWide("wmText", W("MINE")), S_OK);
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 30), S_OK);
+  ASSERT_EQ(Otpf::SetOptionWide(Mgr(), "wmText", W("MINE")), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 30), S_OK);
   Set("wmBorder", "Square");
   ASSERT_EQ(store.Save(m_data, W("Mine")), S_OK);
 
-  ASSERT_EQ(Mgr().SetOptionWide("wmText", W("other")), S_OK);
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 0), S_OK);
+  ASSERT_EQ(Otpf::SetOptionWide(Mgr(), "wmText", W("other")), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 0), S_OK);
   Set("wmBorder", "Off");
   EXPECT_EQ(store.Load(m_data, W("Absent")), E_FAIL);
   ASSERT_EQ(store.Load(m_data, W("Mine")), S_OK);
   WString text;
-  ASSERT_EQ(Mgr().GetOptionWide("wmText", text), S_OK);
+  ASSERT_EQ(Otpf::GetOptionWide(Mgr(), "wmText", text), S_OK);
   EXPECT_EQ(text, W("MINE"));
   EXPECT_EQ(Current("wmAngle"), "30");
   EXPECT_EQ(Current("wmBorder"), "Square");
-  ASSERT_EQ(Mgr().GetOptionWide("wmName", text), S_OK);
+  ASSERT_EQ(Otpf::GetOptionWide(Mgr(), "wmName", text), S_OK);
   EXPECT_EQ(text, W("Mine"));
   EXPECT_FALSE(store.IsModified(m_data));
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 31), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 31), S_OK);
   EXPECT_TRUE(store.IsModified(m_data));
   EXPECT_EQ(store.SaveOrRevert(m_data, true), S_OK);
   EXPECT_EQ(Current("wmAngle"), "30");
@@ -542,7 +534,7 @@ TEST_F(WaterMarkUserDefTest, LoadSetsTheFeaturesAndIsModifiedSeesAChange) {
 TEST_F(WaterMarkUserDefTest, TheSlotsOfWatermarkBoundNewNames) {
   Otpf::CWaterMarkUserDef store(m_data);
   std::list<std::string> slots;
-  ASSERT_EQ(Mgr().GetOptionNameList("Watermark", slots, 0), S_OK);
+  ASSERT_EQ(Otpf::GetOptionNameList(Mgr(), "Watermark", slots, 0), S_OK);
   const DWORD limit = store.GetMaxCount(m_data);
   ASSERT_EQ(limit, slots.size() - 1);
   for (DWORD i = 0; i < limit; ++i) ASSERT_EQ(store.Save(m_data, W("w") + Otpf::Utf8ToWide(std::to_string(i))), S_OK);

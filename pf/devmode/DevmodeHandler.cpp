@@ -23,6 +23,7 @@
 #include "pf/devmode/PreservationStores.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FormDBAccess.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -254,7 +255,7 @@ bool CDevmodeHandler::WriteModelInfo(BYTE* privateDevmode, DWORD capacity, IDevi
   privateDevmode[kLetterLocaleOffset] = IsLetterPaperLocale() ? 1 : 0;
   std::string text;
   DWORD modelId = 0;
-  if (manager != nullptr && SUCCEEDED(manager->GetGlobalAttributeString("*ModelID:", text)) && !text.empty() &&
+  if (manager != nullptr && SUCCEEDED(Otpf::GetGlobalAttributeString(*manager, "*ModelID:", text)) && !text.empty() &&
       ParseNumberUInt(text.c_str(), &modelId)) {
     WriteLe32(privateDevmode + kModelIdOffset, modelId);
   }
@@ -284,7 +285,7 @@ HRESULT CDevmodeHandler::GetDefaultDevmode(POEMDMPARAM param, bool localeCheck) 
 bool CDevmodeHandler::FillDefaults(DEVMODEW* devmode, DWORD size, IDeviceModelMgr* manager) {
   if (devmode == nullptr || manager == nullptr || !OpenPreservation()) return false;
   std::list<std::string> features;
-  if (FAILED(manager->GetFeatureNameList(features))) return false;
+  if (FAILED(Otpf::GetFeatureNameList(*manager, features))) return false;
   for (const std::string& feature : features) {
     const auto attribute = [&](const char* name) {
       return [&manager, &feature, name](DWORD* type, const BYTE** data, DWORD* size) {

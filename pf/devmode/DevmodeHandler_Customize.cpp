@@ -12,6 +12,7 @@
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -304,7 +305,7 @@ bool CDevmodeHandler::ApplyCustomizedDefaults(IDeviceModelMgr* manager) {
     if (!info.HasCustomizedDefault(feature) && !info.IsLocked(feature)) continue;
     std::string option;
     if (!info.GetCustomizedDefault(feature, option)) continue;
-    result = SUCCEEDED(manager->SetOptionString(feature, option));
+    result = SUCCEEDED(Otpf::SetOptionString(*manager, feature, option));
   }
   return result;
 }

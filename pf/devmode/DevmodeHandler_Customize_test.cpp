@@ -293,9 +293,9 @@ class CustomizedManager : public ottest::NullDeviceModelMgr {
     values.push_back(it->second);
     return S_OK;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    sets.push_back(feature + "=" + option);
-    return feature == "JobTimeOut" ? E_FAIL : S_OK;
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    sets.push_back(std::string(feature) + "=" + option);
+    return std::string(feature) == "JobTimeOut" ? E_FAIL : S_OK;
   }
   bool customized = true;
   std::map<std::pair<std::string, std::string>, std::string> attributes;

@@ -10,6 +10,7 @@
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -60,7 +61,7 @@ bool CDriverCustomizeInfo::Load() {
 }
 
 HRESULT CDriverCustomizeInfo::GetDescriptionValue(const std::string& keyword, std::string& text) {
-  if (m_manager != nullptr) return m_manager->GetGlobalAttributeString(keyword, text);
+  if (m_manager != nullptr) return Otpf::GetGlobalAttributeString(*m_manager, keyword, text);
   if (m_liteAccess != nullptr) return m_liteAccess->GetGlobalAttributeText(keyword, text);
   return E_FAIL;
 }

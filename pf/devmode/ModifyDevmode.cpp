@@ -10,6 +10,7 @@
 #include "pf/devmode/DMLiteAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_ComputedDefaults.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -31,7 +32,7 @@ HRESULT CModifyDevmode::GetOptionText(const std::string& feature, std::string& t
 }
 
 HRESULT CModifyDevmode::GetOptionInt(const std::string& feature, LONG& number) {
-  if (m_manager != nullptr) return m_manager->GetOptionInt(feature, number);
+  if (m_manager != nullptr) return Otpf::GetOptionInt(*m_manager, feature, number);
   if (m_liteAccess != nullptr) {
     INT32 value = 0;
     const HRESULT hr = m_liteAccess->GetIntValue(feature, value);
@@ -42,13 +43,13 @@ HRESULT CModifyDevmode::GetOptionInt(const std::string& feature, LONG& number) {
 }
 
 HRESULT CModifyDevmode::SetOptionText(const std::string& feature, const std::string& text) {
-  if (m_manager != nullptr) return m_manager->SetOptionString(feature, text);
+  if (m_manager != nullptr) return Otpf::SetOptionString(*m_manager, feature, text);
   if (m_liteAccess != nullptr) return m_liteAccess->SetOptionText(feature, text);
   return E_FAIL;
 }
 
 HRESULT CModifyDevmode::SetOptionInt(const std::string& feature, LONG number) {
-  if (m_manager != nullptr) return m_manager->SetOptionInt(feature, number);
+  if (m_manager != nullptr) return Otpf::SetOptionInt(*m_manager, feature, number);
   if (m_liteAccess != nullptr) return m_liteAccess->SetIntValue(feature, number);
   return E_FAIL;
 }
@@ -309,7 +310,7 @@ std::string CModifyDevmode::FindPaperSizeOption(WORD paperIndex) {
   LONG width = 0;
   if (FAILED(GetOptionInt("PaperLength", length)) || FAILED(GetOptionInt("PaperWidth", width))) return {};
   std::vector<std::string> options;
-  if (FAILED(m_manager->GetOptionNameVector("PaperSize", options, 0))) return {};
+  if (FAILED(Otpf::GetOptionNameVector(*m_manager, "PaperSize", options, 0))) return {};
   for (const std::string& option : options) {
     std::vector<std::string> ids;
     UINT32 id = 0;

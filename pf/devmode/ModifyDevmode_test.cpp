@@ -27,24 +27,18 @@ class SettingsDouble : public ottest::NullDeviceModelMgr {
     option = it->second;
     return S_OK;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    writes.push_back(feature + "=" + option);
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    writes.push_back(std::string(feature) + "=" + option);
     if (refused.count(feature) != 0) return E_FAIL;
     options[feature] = option;
     return S_OK;
   }
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    const auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    number = std::stol(it->second);
-    return S_OK;
-  }
-  HRESULT SetOptionInt(const std::string& feature, LONG number) override {
-    return SetOptionString(feature, std::to_string(number));
-  }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
-    if (feature != "PaperSize") return E_FAIL;
-    for (const auto& [name, form] : forms) names.push_back(name);
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
+    if (std::string(feature) != "PaperSize") return E_FAIL;
+    m_paperNames.clear();
+    for (const auto& [name, form] : forms) m_paperNames.push_back(name.c_str());
+    *names = m_paperNames.data();
+    *count = static_cast<DWORD>(m_paperNames.size());
     return S_OK;
   }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
@@ -82,6 +76,9 @@ class SettingsDouble : public ottest::NullDeviceModelMgr {
   std::map<std::string, Form> forms;
   WORD callerPaper = 0;
   DWORD callerFlag = 0;
+
+ private:
+  std::vector<const char*> m_paperNames;
 };
 
 class ModifyDevmodeTest : public ottest::MachineRootTest {

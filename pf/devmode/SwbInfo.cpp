@@ -7,6 +7,7 @@
 #include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/DocPropFile.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -97,7 +98,7 @@ bool CSwbInfo::LoadUserData() {
 
 WString CSwbInfo::DocPropFilePath() {
   WString path;
-  if (m_manager == nullptr || FAILED(m_manager->GetOptionWide("DocPropFileName", path))) return {};
+  if (m_manager == nullptr || FAILED(Otpf::GetOptionWide(*m_manager, "DocPropFileName", path))) return {};
   return IsUsableDocPropFilePath(path) ? path : WString();
 }
 

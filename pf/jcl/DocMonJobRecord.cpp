@@ -106,7 +106,7 @@ bool CDocMonJobRecord::Begin(CJobInfoRecord* record, IDeviceModelMgr* manager) {
   std::string staple;
   m_entry.staple = manager && SUCCEEDED(manager->GetOptionString("StapleInMenu", staple)) && staple == "Off" ? 0 : 1;
   INT32 delayed = 0;
-  if (FAILED(GetOptionInt(manager, "DelayedPrintTime", delayed))) delayed = 0;
+  if (FAILED(GetOptionLeadingDigits(manager, "DelayedPrintTime", delayed))) delayed = 0;
   m_delayedTime = static_cast<WORD>(delayed);
 
   if (jobType == "Fax") {

@@ -170,7 +170,7 @@ bool CJclEmitter::ReadRecordText(DWORD id, WString& text) const {
 
 bool CJclEmitter::ReadOptionText(const char* feature, WString& text) const {
   text.clear();
-  return m_manager && SUCCEEDED(m_manager->GetOptionWide(feature, text));
+  return m_manager && SUCCEEDED(Otpf::GetOptionWide(*m_manager, feature, text));
 }
 
 bool CJclEmitter::WriteComment(std::string& out, std::string_view text) { return WriteLine(out, "COMMENT ", text, ""); }
@@ -196,7 +196,7 @@ bool CJclEmitter::ReadOption(const char* feature, std::string& option) const {
 
 bool CJclEmitter::ReadInt(const char* feature, LONG& number) const {
   number = 0;
-  return m_manager && SUCCEEDED(m_manager->GetOptionInt(feature, number));
+  return m_manager && SUCCEEDED(Otpf::GetOptionInt(*m_manager, feature, number));
 }
 
 bool CJclEmitter::EvaluateMacro(const char* macro, std::list<std::string>& options) const {

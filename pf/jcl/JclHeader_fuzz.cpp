@@ -47,19 +47,6 @@ class FuzzModel : public ottest::FakeDeviceModelMgr {
     if (FakeDeviceModelMgr::GetOptionString(feature, option) == S_OK) return S_OK;
     return Pick(feature, option) ? S_OK : E_FAIL;
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    std::string narrow;
-    if (GetOptionString(feature, narrow) != S_OK) return E_FAIL;
-    option = Otpf::Utf8ToWide(narrow);
-    return S_OK;
-  }
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    std::string text;
-    number = 0;
-    if (GetOptionString(feature, text) != S_OK) return E_FAIL;
-    number = static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10));
-    return S_OK;
-  }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
     std::string value;

@@ -46,7 +46,7 @@ void EmitHoldMode::WriteEncryptKey(std::string& out, const char* keyName, const 
 
 void EmitHoldMode::WriteReleaseTime(std::string& out) {
   INT32 setting = 0;
-  if (FAILED(GetOptionInt(m_manager, "DelayedPrintTime", setting))) return;
+  if (FAILED(GetOptionLeadingDigits(m_manager, "DelayedPrintTime", setting))) return;
   const int hour = TimeHour(setting);
   const int minute = TimeMinute(setting);
   struct tm when {};

@@ -156,7 +156,7 @@ void EmitJobName::Write(std::string& out) {
   if (kind != kJclJobSecure && kind != kJclJobSample && kind != kJclJobDelayed && kind != kJclJobMailBox) return;
   WString name;
   if (IsOption("RetrieveDocType", "Manual")) {
-    if (!m_manager || FAILED(m_manager->GetOptionWide("RetrieveDocName", name)) || name.empty()) return;
+    if (!m_manager || FAILED(Otpf::GetOptionWide(*m_manager, "RetrieveDocName", name)) || name.empty()) return;
     if (!CCheckStringCode(m_manager, "PJLInfo", "JOBNAME").ToDeviceCodePage(name, false)) return;
   } else {
     if (!ReadAutomaticName("JOBNAME", kJclTextJobName, name) || name.empty()) return;

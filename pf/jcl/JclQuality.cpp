@@ -7,6 +7,7 @@
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/ddm/JobOwnerModule.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -62,13 +63,13 @@ void EmitLineWeight::Write(std::string& out) {
 void EmitCustomerNames::Write(std::string& out) {
   if (GetJobKind() == kJclJobForm || !IsOption("pfsst_RQ4520", "On") || !m_manager) return;
   WString sheetName;
-  if (FAILED(m_manager->GetOptionWide("PLNKName", sheetName)) || sheetName.empty()) return;
+  if (FAILED(Otpf::GetOptionWide(*m_manager, "PLNKName", sheetName)) || sheetName.empty()) return;
   switch (m_token) {
     case kMark: WriteJobAttribute(out, "MSCF", "ON"); break;
     case kSheetName: WriteLimitedName(out, "SSNA", "PLNKName", sheetName); break;
     case kFormName: {
       WString formName;
-      if (FAILED(m_manager->GetOptionWide("VRTMName", formName)) || formName.empty()) return;
+      if (FAILED(Otpf::GetOptionWide(*m_manager, "VRTMName", formName)) || formName.empty()) return;
       WriteLimitedName(out, "SFNA", "VRTMName", formName);
       break;
     }

@@ -80,7 +80,7 @@ INT64 CUICmd_RegisterForm::Execute() {
   // The browse filter's display name is "*" and the extension.
   WString filter;
   WString extension;
-  if (manager && manager->GetFeatureDisplayNameString("FormBrowseFilter", filter) && !filter.empty())
+  if (manager && Otpf::GetFeatureDisplayNameString(*manager, "FormBrowseFilter", filter) && !filter.empty())
     extension = filter.substr(1);
   COtFormFile form;
   form.OpenForm(m_formPath.c_str(), COtFile::modeRead, extension.c_str());  // a failure shows in LocateBody

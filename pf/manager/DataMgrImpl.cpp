@@ -15,6 +15,7 @@
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -68,10 +69,12 @@ HRESULT CDataMgr::GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size)
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetBinaryValue(feature, buffer, size); });
 }
 HRESULT CDataMgr::GetOptionWide(const std::string& feature, WString& option) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetOptionWide(feature, option); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionWide(*m, feature, option); });
 }
 HRESULT CDataMgr::GetOptionInt(const std::string& feature, LONG& value) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetOptionInt(feature, value); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionInt(*m, feature, value); });
 }
 HRESULT CDataMgr::GetOptionString(const std::string& feature, std::string& option) {
   IDeviceModelMgr* manager = GetDeviceModelMgr();
@@ -99,23 +102,27 @@ HRESULT CDataMgr::SetBinaryValue(const char* feature, const BYTE* data, DWORD si
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SetBinaryValue(feature, data, size); });
 }
 HRESULT CDataMgr::SetOptionWide(const std::string& feature, const WString& option) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SetOptionWide(feature, option); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionWide(*m, feature, option); });
 }
 HRESULT CDataMgr::SetOptionInt(const std::string& feature, LONG value) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SetOptionInt(feature, value); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionInt(*m, feature, value); });
 }
 HRESULT CDataMgr::SetOptionString(const std::string& feature, const std::string& option) {
   if (feature == kUsedPSMemory) {
     DWORD scratch = 0;
     return SetUsedPSMemory(option, &scratch);
   }
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SetOptionString(feature, option); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionString(*m, feature, option); });
 }
 HRESULT CDataMgr::SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
   if (pair != nullptr && pair->pszFeature != nullptr && pair->pszOption != nullptr &&
       std::strcmp(pair->pszFeature, kUsedPSMemory) == 0)
     return SetUsedPSMemory(pair->pszOption, result);
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SetOptionPair(pair, result); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionPair(*m, pair, result); });
 }
 HRESULT CDataMgr::SetOption(const char* feature, const char* option, DWORD* result) {
   if (feature != nullptr && option != nullptr && std::strcmp(feature, kUsedPSMemory) == 0)
@@ -191,25 +198,26 @@ bool CDataMgr::ExecuteConstraintActionInt(const std::string& feature, INT32 opti
 // Lists and attributes ----------------------------------------------------------------------------------
 
 HRESULT CDataMgr::GetFeatureNameVector(std::vector<std::string>& names) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetFeatureNameVector(names); });
+  return Forward(GetDeviceModelMgr(), E_FAIL,
+                 [&](IDeviceModelMgr* m) { return Otpf::GetFeatureNameVector(*m, names); });
 }
 HRESULT CDataMgr::GetFeatureNameList(std::list<std::string>& names) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetFeatureNameList(names); });
+  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return Otpf::GetFeatureNameList(*m, names); });
 }
 HRESULT CDataMgr::GetFeatureList(const char* const** names, DWORD* count) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetFeatureList(names, count); });
 }
 HRESULT CDataMgr::GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return m->GetOptionNameVector(feature, names, selection); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionNameVector(*m, feature, names, selection); });
 }
 HRESULT CDataMgr::GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return m->GetOptionNameList(feature, names, selection); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionNameList(*m, feature, names, selection); });
 }
 HRESULT CDataMgr::GetGlobalAttributeString(const std::string& attribute, std::string& text) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return m->GetGlobalAttributeString(attribute, text); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetGlobalAttributeString(*m, attribute, text); });
 }
 HRESULT CDataMgr::GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
@@ -281,34 +289,37 @@ HRESULT CDataMgr::GetOptionBitmapValues(const std::string& feature, const std::s
 }
 
 DWORD CDataMgr::GetFeatureTypeString(const std::string& feature) {
-  return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetFeatureTypeString(feature); });
+  return Forward(GetDeviceModelMgr(), DWORD{0},
+                 [&](IDeviceModelMgr* m) { return Otpf::GetFeatureTypeString(*m, feature); });
 }
 DWORD CDataMgr::GetFeatureType(const char* feature) {
   return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetFeatureType(feature); });
 }
 DWORD CDataMgr::GetInputTypeString(const std::string& feature) {
-  return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetInputTypeString(feature); });
+  return Forward(GetDeviceModelMgr(), DWORD{0},
+                 [&](IDeviceModelMgr* m) { return Otpf::GetInputTypeString(*m, feature); });
 }
 DWORD CDataMgr::GetInputType(const char* feature) {
   return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetInputType(feature); });
 }
 DWORD CDataMgr::GetOptionIndexString(const std::string& feature, const std::string& option) {
   return Forward(GetDeviceModelMgr(), DWORD{0},
-                 [&](IDeviceModelMgr* m) { return m->GetOptionIndexString(feature, option); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionIndexString(*m, feature, option); });
 }
 DWORD CDataMgr::GetOptionIndex(const char* feature, const char* option) {
-  return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetOptionIndex(feature, option); });
+  return Forward(GetDeviceModelMgr(), DWORD{0},
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionIndex(*m, feature, option); });
 }
 bool CDataMgr::GetFeatureDisplayNameString(const std::string& feature, WString& name) {
   return Forward(GetDeviceModelMgr(), false,
-                 [&](IDeviceModelMgr* m) { return m->GetFeatureDisplayNameString(feature, name); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetFeatureDisplayNameString(*m, feature, name); });
 }
 HRESULT CDataMgr::GetFeatureDisplayName(const char* feature, const WCHAR** name) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetFeatureDisplayName(feature, name); });
 }
 bool CDataMgr::GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) {
   return Forward(GetDeviceModelMgr(), false,
-                 [&](IDeviceModelMgr* m) { return m->GetOptionDisplayNameString(feature, option, name); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionDisplayNameString(*m, feature, option, name); });
 }
 HRESULT CDataMgr::GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
@@ -319,10 +330,10 @@ HRESULT CDataMgr::GetOptionDisplayName(const char* feature, const char* option, 
 
 std::unique_ptr<OptionSnapshot> CDataMgr::CreateOptionSnapshot() {
   IDeviceModelMgr* manager = GetDeviceModelMgr();
-  return manager != nullptr ? manager->CreateOptionSnapshot() : nullptr;
+  return manager != nullptr ? Otpf::CreateOptionSnapshot(*manager) : nullptr;
 }
 void CDataMgr::RestoreOptionSnapshot(const OptionSnapshot& snapshot) {
-  ForwardVoid(GetDeviceModelMgr(), [&](IDeviceModelMgr* m) { m->RestoreOptionSnapshot(snapshot); });
+  ForwardVoid(GetDeviceModelMgr(), [&](IDeviceModelMgr* m) { Otpf::RestoreOptionSnapshot(*m, snapshot); });
 }
 HRESULT CDataMgr::SavePreservedValues(HANDLE printer, DWORD kind) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SavePreservedValues(printer, kind); });
@@ -361,7 +372,7 @@ HRESULT CDataMgr::GetDeviceFontSubstNames(const std::string& font, std::vector<W
 HRESULT CDataMgr::GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
                                                std::vector<std::string>& values) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return m->GetDeviceFontAttributeString(font, attribute, values); });
+                 [&](IDeviceModelMgr* m) { return Otpf::GetDeviceFontAttributeString(*m, font, attribute, values); });
 }
 HRESULT CDataMgr::GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
                                          DWORD* size) {

@@ -22,6 +22,7 @@
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelContainer.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
@@ -33,17 +34,10 @@ namespace {
 // from a table.
 class RecordingManager : public ottest::NullDeviceModelMgr {
  public:
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    writes.push_back(feature + "=" + option);
-    return S_OK;
-  }
   HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
     writes.push_back(std::string(feature) + "=" + option);
     if (result != nullptr) *result = 7;
     return S_OK;
-  }
-  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override {
-    return SetOption(pair->pszFeature, pair->pszOption, result);
   }
   HRESULT SetOptionsInDevmode(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                               DWORD*) override {
@@ -180,12 +174,12 @@ class ActionDouble : public CConstraintAction {
       m_handler.lastModules = creator->GetStringModules();
       m_handler.lastOwner = creator->GetOwnerWindow();
     }
-    return handler == &m_handler && manager != nullptr && manager->SetOptionString(feature, option) == S_OK;
+    return handler == &m_handler && manager != nullptr && Otpf::SetOptionString(*manager, feature, option) == S_OK;
   }
   bool ResolveSilently(const std::string& feature, const std::string& option, IDeviceModelMgr* manager,
                        ICstHandler*) override {
     m_handler.lastRun = "silent " + feature + "." + option;
-    return manager != nullptr && manager->SetOptionString(feature, option) == S_OK;
+    return manager != nullptr && Otpf::SetOptionString(*manager, feature, option) == S_OK;
   }
 
  private:
@@ -539,8 +533,8 @@ class DefaultsManager : public SampleModelManager {
     values.push_back(text);
     return S_OK;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    writes.push_back(feature + "=" + option);
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    writes.push_back(std::string(feature) + "=" + option);
     return S_OK;
   }
   std::vector<std::string> writes;

@@ -1,11 +1,8 @@
 #include "pf/manager/DeviceModelMgrImpl.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "pf/common/DebugTrace.h"
@@ -36,6 +33,7 @@
 #include "pf/model/Feature_PlugIn.h"
 #include "pf/model/Feature_System.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -62,55 +60,6 @@ bool IsCodeRangeAttribute(const std::string& attribute) {
   for (const char* name : kCodeRangeAttributes)
     if (attribute == name) return true;
   return false;
-}
-
-// An attribute answer as text: narrow text up to its zero, wide text in
-// UTF-8, numbers in decimal.
-std::string AttributeText(DWORD type, const BYTE* data, DWORD size) {
-  if (data == nullptr) return {};
-  switch (type) {
-    case kADT_UNICODE: {
-      const auto* text = reinterpret_cast<const WCHAR*>(data);
-      size_t length = 0;
-      while (length < size / sizeof(WCHAR) && text[length] != 0) ++length;
-      return WideToUtf8(WString(text, length));
-    }
-    case kADT_BOOL:
-    case kADT_INT:
-    case kADT_LONG:
-    case kADT_DWORD:
-      if (size >= sizeof(DWORD)) {
-        DWORD value = 0;
-        std::memcpy(&value, data, sizeof(value));
-        return type == kADT_DWORD ? std::to_string(value) : std::to_string(static_cast<LONG>(value));
-      }
-      return {};
-    default: {
-      const auto* text = reinterpret_cast<const char*>(data);
-      return std::string(text, strnlen(text, size));
-    }
-  }
-}
-
-// Leading blanks, an optional sign and the digits that follow; 0 without
-// digits, clamped to the 32-bit range.
-LONG ParseDecimal(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<LONG>(value);
-}
-
-// Copies of the names of a list that was read (`read` S_OK) appended to the
-// vector or list; E_FAIL when it was not.
-template <class Names>
-HRESULT AppendNames(HRESULT read, const char* const* list, DWORD count, Names& names) {
-  if (read != S_OK || (count != 0 && list == nullptr)) return E_FAIL;
-  // A vector that callers keep is not left with room grown by doubling.
-  if constexpr (std::is_same_v<Names, std::vector<std::string>>) names.reserve(names.size() + count);
-  for (DWORD i = 0; i < count; ++i)
-    if (list[i] != nullptr) names.emplace_back(list[i]);
-  return S_OK;
 }
 
 }  // namespace
@@ -364,25 +313,6 @@ HRESULT CDeviceModelMgr::GetOptionString(const std::string& feature, std::string
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetOptionInt(const std::string& feature, LONG& number) {
-  const char* text = nullptr;
-  if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
-    number = 0;
-    return E_FAIL;
-  }
-  number = ParseDecimal(text);
-  return S_OK;
-}
-
-HRESULT CDeviceModelMgr::GetOptionWide(const std::string& feature, WString& option) {
-  const char* text = nullptr;
-  if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) return E_FAIL;
-  WString wide = Utf8ToWide(text);
-  if (wide.empty() && text[0] != '\0') return E_FAIL;
-  option = std::move(wide);
-  return S_OK;
-}
-
 HRESULT CDeviceModelMgr::SetOption(const char* feature, const char* option, DWORD* result) {
   if (feature == nullptr || option == nullptr) return E_FAIL;
   if (CFeature* found = FindFeature(feature)) return found->SetOption(option, result);
@@ -391,30 +321,6 @@ HRESULT CDeviceModelMgr::SetOption(const char* feature, const char* option, DWOR
     return core->SetOption(&pair, result);
   }
   return E_FAIL;
-}
-
-HRESULT CDeviceModelMgr::SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
-  if (pair == nullptr || pair->pszFeature == nullptr || pair->pszOption == nullptr) return E_FAIL;
-  if (CFeature* found = FindFeature(pair->pszFeature)) return found->SetOption(pair->pszOption, result);
-  if (CDeviceModel* core = CoreFallback(true)) return core->SetOption(pair, result);
-  return E_FAIL;
-}
-
-HRESULT CDeviceModelMgr::SetOptionString(const std::string& feature, const std::string& option) {
-  DWORD result = 0;
-  return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
-}
-
-HRESULT CDeviceModelMgr::SetOptionInt(const std::string& feature, LONG number) {
-  DWORD result = 0;
-  return SetOption(feature.c_str(), std::to_string(number).c_str(), &result);
-}
-
-HRESULT CDeviceModelMgr::SetOptionWide(const std::string& feature, const WString& option) {
-  const std::string text = WideToUtf8(option);
-  if (text.empty() && !option.empty()) return E_FAIL;
-  DWORD result = 0;
-  return SetOption(feature.c_str(), text.c_str(), &result);
 }
 
 HRESULT CDeviceModelMgr::SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
@@ -428,13 +334,6 @@ HRESULT CDeviceModelMgr::SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL
   return found->SetOptionsInDevmode(devmode, size, resolveConflicts, pairs, count,
                                     written != nullptr ? written : &scratchWritten,
                                     result != nullptr ? result : &scratchResult);
-}
-
-HRESULT CDeviceModelMgr::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) {
-  const PRINT_FEATURE_OPTION pair{feature, option};
-  DWORD written = 0;
-  DWORD result = 0;
-  return SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
 }
 
 HRESULT CDeviceModelMgr::GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) {
@@ -456,20 +355,6 @@ HRESULT CDeviceModelMgr::GetFeatureList(const char* const** names, DWORD* count)
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetFeatureNameVector(std::vector<std::string>& names) {
-  const char* const* list = nullptr;
-  DWORD count = 0;
-  const HRESULT read = GetFeatureList(&list, &count);
-  return AppendNames(read, list, count, names);
-}
-
-HRESULT CDeviceModelMgr::GetFeatureNameList(std::list<std::string>& names) {
-  const char* const* list = nullptr;
-  DWORD count = 0;
-  const HRESULT read = GetFeatureList(&list, &count);
-  return AppendNames(read, list, count, names);
-}
-
 HRESULT CDeviceModelMgr::GetOptionList(const char* feature, const char* const** names, DWORD* count,
                                        DWORD selection) {
   if (feature == nullptr || names == nullptr || count == nullptr) return E_INVALIDARG;
@@ -478,50 +363,16 @@ HRESULT CDeviceModelMgr::GetOptionList(const char* feature, const char* const** 
   return found->GetOptionListBySelection(names, count, selection);
 }
 
-HRESULT CDeviceModelMgr::GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
-                                             DWORD selection) {
-  const char* const* list = nullptr;
-  DWORD count = 0;
-  const HRESULT read = GetOptionList(feature.c_str(), &list, &count, selection);
-  return AppendNames(read, list, count, names);
-}
-
-HRESULT CDeviceModelMgr::GetOptionNameList(const std::string& feature, std::list<std::string>& names,
-                                           DWORD selection) {
-  const char* const* list = nullptr;
-  DWORD count = 0;
-  const HRESULT read = GetOptionList(feature.c_str(), &list, &count, selection);
-  return AppendNames(read, list, count, names);
-}
-
 // --- Types, indexes and display names --------------------------------------
 
 DWORD CDeviceModelMgr::GetFeatureType(const char* feature) {
   CFeature* found = FindFeature(feature);
   return found != nullptr ? found->GetFeatureType() : 0;
 }
-DWORD CDeviceModelMgr::GetFeatureTypeString(const std::string& feature) { return GetFeatureType(feature.c_str()); }
-
 DWORD CDeviceModelMgr::GetInputType(const char* feature) {
   CFeature* found = FindFeature(feature);
   return found != nullptr ? found->GetInputType() : 11;
 }
-DWORD CDeviceModelMgr::GetInputTypeString(const std::string& feature) { return GetInputType(feature.c_str()); }
-
-DWORD CDeviceModelMgr::GetOptionIndex(const char* feature, const char* option) {
-  CFeature* found = FindFeature(feature);
-  if (found == nullptr || option == nullptr) return 0;
-  const char* const* list = nullptr;
-  DWORD count = 0;
-  if (found->GetOptionListBySelection(&list, &count, 0) != S_OK || (count != 0 && list == nullptr)) return 0;
-  for (DWORD i = 0; i < count; ++i)
-    if (list[i] != nullptr && std::strcmp(list[i], option) == 0) return i;
-  return count;
-}
-DWORD CDeviceModelMgr::GetOptionIndexString(const std::string& feature, const std::string& option) {
-  return GetOptionIndex(feature.c_str(), option.c_str());
-}
-
 HRESULT CDeviceModelMgr::GetFeatureDisplayName(const char* feature, const WCHAR** text) {
   if (feature == nullptr || text == nullptr) return E_INVALIDARG;
   CFeature* found = FindFeature(feature);
@@ -548,21 +399,6 @@ HRESULT CDeviceModelMgr::GetOptionDisplayName(const char* feature, const char* o
   return S_OK;
 }
 
-bool CDeviceModelMgr::GetFeatureDisplayNameString(const std::string& feature, WString& text) {
-  const WCHAR* name = nullptr;
-  if (GetFeatureDisplayName(feature.c_str(), &name) != S_OK || name == nullptr) return false;
-  text = name;
-  return true;
-}
-
-bool CDeviceModelMgr::GetOptionDisplayNameString(const std::string& feature, const std::string& option,
-                                                 WString& text) {
-  const WCHAR* name = nullptr;
-  if (GetOptionDisplayName(feature.c_str(), option.c_str(), &name) != S_OK || name == nullptr) return false;
-  text = name;
-  return true;
-}
-
 // --- Attributes -------------------------------------------------------------
 
 HRESULT CDeviceModelMgr::GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) {
@@ -574,19 +410,6 @@ HRESULT CDeviceModelMgr::GetGlobalAttribute(const char* attribute, DWORD* type, 
     if (hr == S_OK) return S_OK;
   }
   return hr;
-}
-
-HRESULT CDeviceModelMgr::GetGlobalAttributeString(const std::string& attribute, std::string& text) {
-  DWORD type = 0;
-  const BYTE* data = nullptr;
-  DWORD size = 0;
-  const HRESULT hr = GetGlobalAttribute(attribute.c_str(), &type, &data, &size);
-  if (hr != S_OK) return hr;
-  if (type != kADT_ASCII || data == nullptr) return E_INVALIDARG;
-  std::string value = AttributeText(type, data, size);
-  ResolveMacroText(value);
-  text = std::move(value);
-  return S_OK;
 }
 
 HRESULT CDeviceModelMgr::GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) {
@@ -619,7 +442,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
     CDeviceModel* core = CoreFallback(false);
     if (core == nullptr) return E_FAIL;
     const HRESULT hr = core->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
-    if (hr == S_OK) values.push_back(AttributeText(type, data, size));
+    if (hr == S_OK) values.push_back(AttributeValueText(type, data, size));
     return hr;
   }
   if (IsCodeRangeAttribute(attribute)) {
@@ -633,7 +456,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
   }
   const HRESULT hr = found->GetAttribute(attribute.c_str(), &type, &data, &size);
   if (hr != S_OK) return hr;
-  std::string value = AttributeText(type, data, size);
+  std::string value = AttributeValueText(type, data, size);
   if (attribute == "*Action:") {
     if (value == "OpenMenu" || value == "OpenDialog") {
       CDDAttribute action;
@@ -669,7 +492,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
     DWORD typeSize = 0;
     std::vector<std::string> items;
     if (found->GetAttribute("*DataType:", &dataType, &typeData, &typeSize) == S_OK && typeData != nullptr &&
-        m_description->SplitList(AttributeText(dataType, typeData, typeSize).c_str(), items) && items.size() > 1 &&
+        m_description->SplitList(AttributeValueText(dataType, typeData, typeSize).c_str(), items) && items.size() > 1 &&
         items.front() == "BYTE")
       value = BytesToHex(reinterpret_cast<const BYTE*>(value.data()), static_cast<UINT32>(value.size()));
   }
@@ -707,7 +530,7 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
     if (found == nullptr) return S_OK;
     const HRESULT hr = found->GetOptionAttribute(option.c_str(), attribute.c_str(), &type, &data, &size);
     if (hr != S_OK) return hr;
-    const std::string action = AttributeText(type, data, size);
+    const std::string action = AttributeValueText(type, data, size);
     if (action == "OpenDialog" || action == "OpenMenu") {
       CDDAttribute object;
       HRESULT objectHr = found->GetOptionAttributeObject(option.c_str(), "*Action:", object);
@@ -735,28 +558,10 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   }
   const HRESULT hr = read();
   if (hr != S_OK) return hr;
-  std::string value = AttributeText(type, data, size);
+  std::string value = AttributeValueText(type, data, size);
   ResolveMacroText(value);
   values.push_back(std::move(value));
   return S_OK;
-}
-
-// --- Snapshots ----------------------------------------------------------------
-
-std::unique_ptr<OptionSnapshot> CDeviceModelMgr::CreateOptionSnapshot() {
-  auto snapshot = std::make_unique<OptionSnapshot>();
-  for (const char* name : m_featureNames) {
-    const char* option = nullptr;
-    if (GetOption(name, &option) == S_OK && option != nullptr) (*snapshot)[name] = option;
-  }
-  return snapshot;
-}
-
-void CDeviceModelMgr::RestoreOptionSnapshot(const OptionSnapshot& snapshot) {
-  for (const auto& [name, option] : snapshot) {
-    std::string current;
-    if (GetOptionString(name, current) != S_OK || current != option) SetOptionString(name, option);
-  }
 }
 
 // --- Preserved settings -----------------------------------------------------
@@ -764,7 +569,7 @@ void CDeviceModelMgr::RestoreOptionSnapshot(const OptionSnapshot& snapshot) {
 HRESULT CDeviceModelMgr::SavePreservedValues(HANDLE printer, DWORD kind) {
   if (kind == kLoadNamedSetting) {
     WString name;
-    if (GetOptionWide("SettingName", name) == S_OK) {
+    if (GetOptionWide(*this, "SettingName", name) == S_OK) {
       for (DWORD modelKind : {kModelKindPublic, kModelKindCore})
         if (CDeviceModel* model = Model(modelKind)) model->SaveNamedSetting(printer, name);
     }
@@ -776,7 +581,7 @@ HRESULT CDeviceModelMgr::SavePreservedValues(HANDLE printer, DWORD kind) {
 void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) {
   if (kind == kLoadNamedSetting) {
     WString name;
-    if (GetOptionWide("SettingName", name) == S_OK) {
+    if (GetOptionWide(*this, "SettingName", name) == S_OK) {
       for (DWORD modelKind : {kModelKindPublic, kModelKindCore})
         if (CDeviceModel* model = Model(modelKind)) model->LoadNamedSetting(printer, name);
     }
@@ -803,7 +608,7 @@ void CDeviceModelMgr::ReconcileWithInstalledOptions() {
   // removed. Nothing is asked or shown.
   ICstHandler* handler = ConstraintHandler();
   std::vector<std::string> names;
-  if (handler == nullptr || GetFeatureNameVector(names) != S_OK) return;
+  if (handler == nullptr || GetFeatureNameVector(*this, names) != S_OK) return;
   for (const std::string& feature : names) {
     std::vector<std::string> property;
     if (GetFeatureAttributeValues(feature, "*FeatureProperty:", property) != S_OK || property.empty() ||
@@ -885,17 +690,6 @@ HRESULT CDeviceModelMgr::GetDeviceFontAttribute(const char* font, const char* at
                                                 const BYTE** data, DWORD* size) {
   CDeviceModel* description = Model(kModelKindDescription);
   return description != nullptr ? description->GetDeviceFontAttribute(font, attribute, type, data, size) : E_FAIL;
-}
-
-HRESULT CDeviceModelMgr::GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
-                                                      std::vector<std::string>& values) {
-  DWORD type = 0;
-  const BYTE* data = nullptr;
-  DWORD size = 0;
-  const HRESULT hr = GetDeviceFontAttribute(font.c_str(), attribute.c_str(), &type, &data, &size);
-  if (hr != S_OK) return hr;
-  values.push_back(AttributeText(type, data, size));
-  return S_OK;
 }
 
 // --- Device-data items (served by the derived manager) ----------------------
@@ -990,7 +784,7 @@ bool CDeviceModelMgr::ComputeFinalSolutions(CFinalSolutionsInfo& solutions) {
     outputBin->FindSolutions(0, 0, "", "", bins);
     const CFinalSolutionsInfo::PairList& pairs = bins.GetList();
     if (pairs.size() == 1) {
-      SetOptionString(pairs.front().feature, pairs.front().option);
+      SetOptionString(*this, pairs.front().feature, pairs.front().option);
     } else if (pairs.size() > 1) {
       decided = false;  // no pair of an ambiguous answer is set
     }
@@ -1003,7 +797,7 @@ bool CDeviceModelMgr::ComputeFinalSolutions(CFinalSolutionsInfo& solutions) {
 bool CDeviceModelMgr::SetFinalSolutions(CFinalSolutionsInfo& solutions) {
   bool all = true;
   for (const FeatureOptionPair& pair : solutions.GetList())
-    if (SetOptionString(pair.feature, pair.option) != S_OK) all = false;
+    if (SetOptionString(*this, pair.feature, pair.option) != S_OK) all = false;
   return all;
 }
 
@@ -1076,7 +870,7 @@ void CDeviceModelMgr::ResetFeatureToDefault(const std::string& feature) {
   const BYTE* data = nullptr;
   DWORD size = 0;
   if (found->GetAttribute(kDefaultOption, &type, &data, &size) != S_OK || data == nullptr) return;
-  SetOptionString(feature, AttributeText(type, data, size));
+  SetOptionString(*this, feature, AttributeValueText(type, data, size));
 }
 
 }  // namespace Otpf

@@ -48,8 +48,6 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   HRESULT Open(DWORD mode, std::string* why = nullptr) override;
 
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override;
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override;
   HRESULT GetOptionString(const std::string& feature, std::string& option) override;
   HRESULT GetOption(const char* feature, const char** option) override;
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
@@ -57,21 +55,11 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
                               DWORD count, DWORD* written, DWORD* result) override;
   HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override;
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override;
-  HRESULT SetOptionInt(const std::string& feature, LONG number) override;
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override;
-  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
   HRESULT SetOption(const char* feature, const char* option, DWORD* result) override;
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override;
 
-  HRESULT GetFeatureNameVector(std::vector<std::string>& names) override;
-  HRESULT GetFeatureNameList(std::list<std::string>& names) override;
   HRESULT GetFeatureList(const char* const** names, DWORD* count) override;
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) override;
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override;
   HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override;
 
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override;
   HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override;
   HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) override;
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
@@ -83,19 +71,10 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                              const BYTE** data, DWORD* size) override;
 
-  DWORD GetFeatureTypeString(const std::string& feature) override;
   DWORD GetFeatureType(const char* feature) override;
-  DWORD GetInputTypeString(const std::string& feature) override;
   DWORD GetInputType(const char* feature) override;
-  DWORD GetOptionIndexString(const std::string& feature, const std::string& option) override;
-  DWORD GetOptionIndex(const char* feature, const char* option) override;
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& text) override;
   HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) override;
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& text) override;
   HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) override;
-
-  std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() override;
-  void RestoreOptionSnapshot(const OptionSnapshot& snapshot) override;
 
   HRESULT SavePreservedValues(HANDLE printer, DWORD kind) override;
   void LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) override;
@@ -115,8 +94,6 @@ class CDeviceModelMgr : public IDeviceModelMgr {
 
   HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
   HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) override;
-  HRESULT GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
-                                       std::vector<std::string>& values) override;
   HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
                                  DWORD* size) override;
 
@@ -156,24 +133,26 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   void SetCallerInfo(WORD value16, DWORD value32) override;
   DWORD GetCallerInfo(WORD* value16, DWORD* value32) override;
 
-  HRESULT CheckBeforeSolutions() override;
+  // The manager's own steps of the solutions, the loads and the resets.
+  HRESULT CheckBeforeSolutions();
   // False without a handler, and when the output-bin rules propose more than
   // one pair (none of them is set; the perfect-binding rule and the
   // "Printing"/"START" solutions still run into `solutions`).
-  bool ComputeFinalSolutions(CFinalSolutionsInfo& solutions) override;
+  bool ComputeFinalSolutions(CFinalSolutionsInfo& solutions);
   // Sets every pair in list order; false when any was refused.
-  bool SetFinalSolutions(CFinalSolutionsInfo& solutions) override;
+  bool SetFinalSolutions(CFinalSolutionsInfo& solutions);
 
   void SetEventKind(DWORD kind) override;
 
   bool ResolveMacroText(std::string& text) override;
-  void AddPublicFeatures() override;
+  void AddPublicFeatures();
 
-  void ResetFeatureGroup(DWORD kind, DWORD flag) override;
-  void ResetAndRefresh(DWORD kind, DWORD extra) override;
-  void ResetCustomizedFeatures() override;
-  void ResetTemporaryFeatures() override;
-  void ResetFeatureIfCustomized(const std::string& feature) override;
+  // Resets to "DefaultOption" (the customised default where there is one).
+  void ResetFeatureGroup(DWORD kind, DWORD flag);
+  void ResetAndRefresh(DWORD kind, DWORD extra);
+  void ResetCustomizedFeatures();
+  void ResetTemporaryFeatures();
+  void ResetFeatureIfCustomized(const std::string& feature);
   void ResetFeatureToDefault(const std::string& feature) override;
 
   // The feature object of the exact name, or null.

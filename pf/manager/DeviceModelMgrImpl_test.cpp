@@ -32,6 +32,7 @@
 #include "pf/model/Feature_GpdPpd.h"
 #include "pf/model/Feature_InputBin.h"
 #include "pf/model/Feature_PlugIn.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
@@ -48,7 +49,7 @@ constexpr size_t kPrivateBytes = 0x10000 + 32;
 
 std::vector<std::string> FeatureList(CDeviceModelMgr& manager) {
   std::vector<std::string> names;
-  EXPECT_EQ(manager.GetFeatureNameVector(names), S_OK);
+  EXPECT_EQ(Otpf::GetFeatureNameVector(manager, names), S_OK);
   return names;
 }
 
@@ -332,7 +333,7 @@ TEST_F(ManagerMap, AttributeValuesAreSplitAndOrderedAsCallersReadThem) {
   CDeviceModelMgr& manager = Manager(true);
   ASSERT_EQ(manager.Open(1), S_OK);
   std::string text = "kept";
-  EXPECT_EQ(manager.GetGlobalAttributeString("LanguageLevel", text), E_INVALIDARG);  // a number
+  EXPECT_EQ(Otpf::GetGlobalAttributeString(manager, "LanguageLevel", text), E_INVALIDARG);  // a number
   EXPECT_EQ(text, "kept");
   struct Row {
     const char* feature;
@@ -386,17 +387,17 @@ TEST_F(ManagerMap, AttributeValuesAreSplitAndOrderedAsCallersReadThem) {
 TEST_F(ManagerMap, IndexesTypesAndUnknownNames) {
   CDeviceModelMgr& manager = Manager(false);
   ASSERT_EQ(manager.Open(1), S_OK);
-  EXPECT_EQ(manager.GetOptionIndex("Duplex", "VERTICAL"), 1u);
-  EXPECT_EQ(manager.GetOptionIndex("Duplex", "HORIZONTAL"), 2u);  // the list's length
-  EXPECT_EQ(manager.GetOptionIndex("Unknown", "NONE"), 0u);
+  EXPECT_EQ(Otpf::GetOptionIndex(manager, "Duplex", "VERTICAL"), 1u);
+  EXPECT_EQ(Otpf::GetOptionIndex(manager, "Duplex", "HORIZONTAL"), 2u);  // the list's length
+  EXPECT_EQ(Otpf::GetOptionIndex(manager, "Unknown", "NONE"), 0u);
   EXPECT_EQ(manager.GetFeatureType("Unknown"), 0u);
   EXPECT_EQ(manager.GetInputType("Unknown"), 11u);
   EXPECT_EQ(manager.GetInputType("Orientation"), 6u);
   std::vector<std::string> options{"kept"};
-  EXPECT_EQ(manager.GetOptionNameVector("Duplex", options, 0), S_OK);
+  EXPECT_EQ(Otpf::GetOptionNameVector(manager, "Duplex", options, 0), S_OK);
   EXPECT_EQ(options, (std::vector<std::string>{"kept", "NONE", "VERTICAL"}));
   std::list<std::string> list;
-  EXPECT_EQ(manager.GetOptionNameList("Unknown", list, 0), E_FAIL);
+  EXPECT_EQ(Otpf::GetOptionNameList(manager, "Unknown", list, 0), E_FAIL);
   const char* const* names = nullptr;
   DWORD count = 0;
   EXPECT_EQ(manager.GetOptionList("Duplex", nullptr, &count, 0), E_INVALIDARG);
@@ -405,14 +406,14 @@ TEST_F(ManagerMap, IndexesTypesAndUnknownNames) {
   EXPECT_EQ(manager.GetFeatureDisplayName(nullptr, &text), E_INVALIDARG);
   EXPECT_EQ(manager.GetFeatureDisplayName("Unknown", &text), E_FAIL);
   WString wide;
-  EXPECT_FALSE(manager.GetOptionDisplayNameString("Unknown", "A", wide));
+  EXPECT_FALSE(Otpf::GetOptionDisplayNameString(manager, "Unknown", "A", wide));
   BYTE buffer[4] = {};
   DWORD size = sizeof buffer;
   EXPECT_EQ(manager.GetBinaryValue("Unknown", buffer, &size), E_FAIL);
   const PRINT_FEATURE_OPTION pair{"Unknown", "A"};
   EXPECT_EQ(manager.SetOptionsInDevmode(&m_devmode, sizeof m_devmode, FALSE, &pair, 1, nullptr, nullptr), E_FAIL);
   LONG number = 5;
-  EXPECT_EQ(manager.GetOptionInt("Unknown", number), E_FAIL);
+  EXPECT_EQ(Otpf::GetOptionInt(manager, "Unknown", number), E_FAIL);
   EXPECT_EQ(number, 0);
   std::string text8 = "old";
   EXPECT_EQ(manager.GetOptionString("Unknown", text8), E_FAIL);
@@ -463,26 +464,26 @@ TEST_F(ManagerOnSample, OpensOverAPrinterOfEachCore) {
     EXPECT_NE(Mgr().GetSwbInfo(), nullptr);
 
     // Values through the description model and the core.
-    EXPECT_EQ(Mgr().SetOptionString("PaperSize", "A3"), S_OK);
+    EXPECT_EQ(Otpf::SetOptionString(Mgr(), "PaperSize", "A3"), S_OK);
     EXPECT_EQ(Option(Mgr(), "PaperSize"), "A3");
-    EXPECT_EQ(Mgr().SetOptionInt("Copies", 12), S_OK);
+    EXPECT_EQ(Otpf::SetOptionInt(Mgr(), "Copies", 12), S_OK);
     LONG copies = 0;
-    EXPECT_EQ(Mgr().GetOptionInt("Copies", copies), S_OK);
+    EXPECT_EQ(Otpf::GetOptionInt(Mgr(), "Copies", copies), S_OK);
     EXPECT_EQ(copies, 12);
-    EXPECT_EQ(Mgr().SetOptionWide("PrintDarkness", W("Dark")), S_OK);
+    EXPECT_EQ(Otpf::SetOptionWide(Mgr(), "PrintDarkness", W("Dark")), S_OK);
     WString wide;
-    EXPECT_EQ(Mgr().GetOptionWide("PrintDarkness", wide), S_OK);
+    EXPECT_EQ(Otpf::GetOptionWide(Mgr(), "PrintDarkness", wide), S_OK);
     EXPECT_EQ(wide, W("Dark"));
-    EXPECT_EQ(Mgr().SetOptionString("PaperSize", "NoSuchPaper"), E_FAIL);
+    EXPECT_EQ(Otpf::SetOptionString(Mgr(), "PaperSize", "NoSuchPaper"), E_FAIL);
     EXPECT_EQ(Option(Mgr(), "PaperSize"), "A3");
-    EXPECT_TRUE(Mgr().GetFeatureDisplayNameString("PaperSize", wide));
+    EXPECT_TRUE(Otpf::GetFeatureDisplayNameString(Mgr(), "PaperSize", wide));
     EXPECT_EQ(wide, W("Paper size"));
-    EXPECT_TRUE(Mgr().GetOptionDisplayNameString("PaperSize", "A4", wide));
+    EXPECT_TRUE(Otpf::GetOptionDisplayNameString(Mgr(), "PaperSize", "A4", wide));
     // Under devmode emulation a fixed paper shows as its spooler form.
     EXPECT_EQ(wide, Mgr().IsDevmodeEmulation() ? W("A4") : W("A4 (210 x 297 mm)"));
     EXPECT_EQ(Mgr().GetFeatureType("PaperSize"), 1u);
     std::string key;
-    EXPECT_EQ(Mgr().GetGlobalAttributeString("*RegSubKey:", key), S_OK);
+    EXPECT_EQ(Otpf::GetGlobalAttributeString(Mgr(), "*RegSubKey:", key), S_OK);
     EXPECT_EQ(key.rfind("OT Office\\", 0), 0u) << key;
     m_manager.reset();
   }
@@ -490,21 +491,21 @@ TEST_F(ManagerOnSample, OpensOverAPrinterOfEachCore) {
 
 TEST_F(ManagerOnSample, SnapshotsPutBackOnlyWhatChanged) {
   Open(ottest::kSampleDriver, false);
-  std::unique_ptr<OptionSnapshot> snapshot = Mgr().CreateOptionSnapshot();
+  std::unique_ptr<OptionSnapshot> snapshot = Otpf::CreateOptionSnapshot(Mgr());
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->count("PaperSize"), 1u);
   EXPECT_EQ(snapshot->count("PrintDarkness"), 1u);
   EXPECT_EQ(snapshot->count("OSType"), 0u);  // not listed
 
   const std::string paper = (*snapshot)["PaperSize"];
-  ASSERT_EQ(Mgr().SetOptionString("PaperSize", paper == "A3" ? "A4" : "A3"), S_OK);
-  ASSERT_EQ(Mgr().SetOptionString("PrintDarkness", "Light"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "PaperSize", paper == "A3" ? "A4" : "A3"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "PrintDarkness", "Light"), S_OK);
   OptionSnapshot partial{{"PaperSize", paper}};
-  Mgr().RestoreOptionSnapshot(partial);
+  Otpf::RestoreOptionSnapshot(Mgr(), partial);
   EXPECT_EQ(Option(Mgr(), "PaperSize"), paper);
   EXPECT_EQ(Option(Mgr(), "PrintDarkness"), "Light");  // not in the snapshot
-  Mgr().RestoreOptionSnapshot(*snapshot);
-  EXPECT_EQ(*Mgr().CreateOptionSnapshot(), *snapshot);
+  Otpf::RestoreOptionSnapshot(Mgr(), *snapshot);
+  EXPECT_EQ(*Otpf::CreateOptionSnapshot(Mgr()), *snapshot);
 }
 
 TEST_F(ManagerOnSample, FontsComeFromTheDescriptionAndTheCore) {
@@ -537,15 +538,15 @@ TEST_F(ManagerOnSample, FontsComeFromTheDescriptionAndTheCore) {
 
 TEST_F(ManagerOnSample, NamedSettingsKeepPublicCoreAndDescriptionValues) {
   Open(ottest::kSampleDriver, false);
-  ASSERT_EQ(Mgr().SetOptionWide("SettingName", W("Brochure")), S_OK);
-  ASSERT_EQ(Mgr().SetOptionString("dmPaperSize", "8"), S_OK);         // public
-  ASSERT_EQ(Mgr().SetOptionString("PrintDarkness", "Dark"), S_OK);     // core
-  ASSERT_EQ(Mgr().SetOptionInt("SpecifyZoomValue", 150), S_OK);        // description
+  ASSERT_EQ(Otpf::SetOptionWide(Mgr(), "SettingName", W("Brochure")), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "dmPaperSize", "8"), S_OK);       // public
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "PrintDarkness", "Dark"), S_OK);  // core
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "SpecifyZoomValue", 150), S_OK);     // description
   ASSERT_EQ(Mgr().SavePreservedValues(Printer(), kLoadNamedSetting), S_OK);
 
-  ASSERT_EQ(Mgr().SetOptionString("dmPaperSize", "9"), S_OK);
-  ASSERT_EQ(Mgr().SetOptionString("PrintDarkness", "Light"), S_OK);
-  ASSERT_EQ(Mgr().SetOptionInt("SpecifyZoomValue", 100), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "dmPaperSize", "9"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "PrintDarkness", "Light"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "SpecifyZoomValue", 100), S_OK);
   Mgr().LoadPreservedValues(Printer(), kLoadNamedSetting, false, 0);
   EXPECT_EQ(Option(Mgr(), "dmPaperSize"), "8");
   EXPECT_EQ(Option(Mgr(), "PrintDarkness"), "Dark");
@@ -563,11 +564,11 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
   ASSERT_TRUE(pal::SetUserLocale(0x0407));
   Open(ottest::kSampleA3Driver, false);
   const auto changeGroups = [&] {
-    ASSERT_EQ(Mgr().SetOptionString("SPPaperSize", "A3"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("SPPaperSize2nd", "Letter"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("wmPreviewPaperSize", "Tabloid"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("Units", "Inches"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "SPPaperSize", "A3"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "SPPaperSize2nd", "Letter"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "wmPreviewPaperSize", "Tabloid"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "Units", "Inches"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "RegionalPaperSetting", "Kai"), S_OK);
   };
   // The paper features, the units and the regional paper default to what
   // the user's locale takes (read once, when the manager opens); in
@@ -609,8 +610,8 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
 // just set in its scope.
 TEST_F(ManagerOnSample, KindEightResetsTheStoredGroupWhereItsScopeHoldsNothing) {
   Open(ottest::kSampleA3Driver, false);
-  ASSERT_EQ(Mgr().SetOptionString("AccountingSystem", "UseTool"), S_OK);
-  ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "AccountingSystem", "UseTool"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "RegionalPaperSetting", "Kai"), S_OK);
   Mgr().ResetFeatureGroup(8, 0);
   EXPECT_EQ(Option(Mgr(), "AccountingSystem"), "Standard");
   EXPECT_EQ(Option(Mgr(), "RegionalPaperSetting"), "Kai");
@@ -622,17 +623,17 @@ TEST_F(ManagerOnSample, OnACustomisedDriverLoadsAlsoRestoreCustomisedDefaults) {
   EXPECT_EQ(Option(Mgr(), "TonerDensity"), "4");  // the site's default
   // Toner saving is fixed on: the text form reports the refusal as a
   // failure, the number form passes the feature's own answer on.
-  EXPECT_EQ(Mgr().SetOptionString("TonerSave", "Off"), E_FAIL);
-  EXPECT_EQ(Mgr().SetOptionInt("TonerSave", 0), S_FALSE);
+  EXPECT_EQ(Otpf::SetOptionString(Mgr(), "TonerSave", "Off"), E_FAIL);
+  EXPECT_EQ(Otpf::SetOptionInt(Mgr(), "TonerSave", 0), S_FALSE);
   EXPECT_EQ(Option(Mgr(), "TonerSave"), "On");
   // Other kinds: only the temporary features go back to the site's default.
-  ASSERT_EQ(Mgr().SetOptionString("TonerDensity", "2"), S_OK);
-  ASSERT_EQ(Mgr().SetOptionString("BannerSheet", "None"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "TonerDensity", "2"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "BannerSheet", "None"), S_OK);
   Mgr().LoadPreservedValues(Printer(), kLoadPrintingPreferences, false, 0);
   EXPECT_EQ(Option(Mgr(), "TonerDensity"), "4");
   EXPECT_EQ(Option(Mgr(), "BannerSheet"), "None");
   // Kind 7: every feature with a customised default.
-  ASSERT_EQ(Mgr().SetOptionString("TonerDensity", "2"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(Mgr(), "TonerDensity", "2"), S_OK);
   Mgr().SavePreservedValues(Printer(), kLoadPrinterInitialization);
   Mgr().LoadPreservedValues(Printer(), kLoadPrinterInitialization, false, 0);
   EXPECT_EQ(Option(Mgr(), "TonerDensity"), "4");
@@ -838,11 +839,11 @@ TEST_F(ManagerSolutions, PerfectBindingReturnsToItsDefaultsWhenTheFinishingSizeI
     if (!row.mark.first.empty()) handler.marks[row.mark] = 5;
     Open(ottest::kSampleA3Driver, false);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Mgr().SetOptionString("EnablePerfectBinding", row.enabled), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("FinishingSize", "A5"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("BodyPaperSize", "B4"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("CutMethod", "CutMinThreeEdges"), S_OK);
-    ASSERT_EQ(Mgr().SetOptionString("SPPaperSize", "A3"), S_OK);  // not of the tab
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "EnablePerfectBinding", row.enabled), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "FinishingSize", "A5"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "BodyPaperSize", "B4"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "CutMethod", "CutMinThreeEdges"), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(Mgr(), "SPPaperSize", "A3"), S_OK);  // not of the tab
     std::string whenPrinting;
     handler.onSolve = [&] { whenPrinting = Option(Mgr(), "BodyPaperSize") + " " + Option(Mgr(), "CutMethod"); };
     CFinalSolutionsInfo solutions;

@@ -30,7 +30,7 @@ class SaveOnOkBlob : public Otpf::CSwbInfo {
 // A manager that records the stores a save writes; the event named fails.
 class SaveOnOkManager : public ottest::FakeDeviceModelMgr {
  public:
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
     options[feature] = option;
     return S_OK;
   }

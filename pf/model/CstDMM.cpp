@@ -4,6 +4,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -18,19 +19,19 @@ bool CCstDMM::HasFeature(const std::string& feature) {
 }
 
 HRESULT CCstDMM::GetFeatureNameList(std::list<std::string>& names) {
-  return m_manager != nullptr ? m_manager->GetFeatureNameList(names) : E_FAIL;
+  return m_manager != nullptr ? Otpf::GetFeatureNameList(*m_manager, names) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) {
-  return m_manager != nullptr ? m_manager->GetOptionNameVector(feature, names, selection) : E_FAIL;
+  return m_manager != nullptr ? Otpf::GetOptionNameVector(*m_manager, feature, names, selection) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) {
-  return m_manager != nullptr ? m_manager->GetOptionNameList(feature, names, selection) : E_FAIL;
+  return m_manager != nullptr ? Otpf::GetOptionNameList(*m_manager, feature, names, selection) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetGlobalAttributeString(const std::string& attribute, std::string& text) {
-  return m_manager != nullptr ? m_manager->GetGlobalAttributeString(attribute, text) : E_FAIL;
+  return m_manager != nullptr ? Otpf::GetGlobalAttributeString(*m_manager, attribute, text) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
@@ -49,7 +50,7 @@ HRESULT CCstDMM::GetCurrentOptionW(const std::string& feature, WString& option) 
     option = Utf8ToWide(it->second);
     return S_OK;
   }
-  return m_manager != nullptr ? m_manager->GetOptionWide(feature, option) : E_FAIL;
+  return m_manager != nullptr ? Otpf::GetOptionWide(*m_manager, feature, option) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetCurrentOption(const std::string& feature, std::string& option) {

@@ -4,11 +4,12 @@
 // features, options and attributes by feature name. Names and options are
 // narrow UTF-8 keywords, compared exactly.
 //
-// The operations keep the manager's own order (a derived manager and the
-// doubles rely on it), grouped as the manager groups them. Texts and lists
-// handed out through pointers stay owned by the manager, its features or its
-// models until their next call of the same kind. "Vector" and "list" forms
-// append; they never empty the container first.
+// The interface is the core a manager must answer, mostly one shape per
+// question; the other shapes (text, number and wide forms, name vectors, snapshots)
+// are free functions over it in ModelQueries.h, so every manager and every
+// double answers them alike. Texts and lists handed out through pointers
+// stay owned by the manager, its features or its models until their next
+// call of the same kind.
 
 #include <list>
 #include <map>
@@ -56,16 +57,14 @@ class IDeviceModelMgr : public ICurrentOptions {
   // The feature's value as bytes; `size` in: the buffer's size, out: the
   // bytes written or needed.
   virtual HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) = 0;
-  // The feature's current option as wide text; an error when the feature is
-  // unknown. Also answers the pseudo-features "DocPropFileName" (the
-  // document-property file's path, empty when there is none) and
-  // "DecimalComma" (the decimal-comma text).
-  virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
-  // The current option read as a decimal number; on failure 0 and E_FAIL.
-  virtual HRESULT GetOptionInt(const std::string& feature, LONG& number) = 0;
-  // The feature's current option; on failure the empty text and E_FAIL.
-  HRESULT GetOptionString(const std::string& feature, std::string& option) override = 0;
+  // The feature's current option as text the manager owns. Also answers the
+  // pseudo-features "DocPropFileName" (the document-property file's path,
+  // empty when there is none) and "DecimalComma" (the decimal-comma text).
   virtual HRESULT GetOption(const char* feature, const char** option) = 0;
+  // The same option copied; on failure the empty text and E_FAIL. The layout
+  // stage asks only this (as its current options), so it stays a question
+  // of its own; the wide and number forms follow it.
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override = 0;
   // The value as stored in the given devmode, not the current one.
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
                                        const char** option) = 0;
@@ -76,40 +75,26 @@ class IDeviceModelMgr : public ICurrentOptions {
                                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                       DWORD* result) = 0;
   virtual HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) = 0;
-  virtual HRESULT SetOptionWide(const std::string& feature, const WString& option) = 0;
-  // The feature's own answer, unchanged (a refusal may be a success code).
-  virtual HRESULT SetOptionInt(const std::string& feature, LONG number) = 0;
-  // S_OK only when the feature answered S_OK; E_FAIL otherwise.
-  virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
+  // The feature's own answer, unchanged (a refusal may be a success code);
   // `result` receives the model's conflict result (0 from the description).
-  virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) = 0;
   virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
-  virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) = 0;
 
   // Lists. The feature list holds the description's features and then the
   // core-only ones; public and system features are not listed.
-  virtual HRESULT GetFeatureNameVector(std::vector<std::string>& names) = 0;
-  // Appends the feature keywords of the device model; E_FAIL when the list
-  // cannot be read.
-  virtual HRESULT GetFeatureNameList(std::list<std::string>& names) = 0;
   // The feature keywords built when the model was opened (owned by the
   // manager) and their count; E_INVALIDARG on a null argument.
   virtual HRESULT GetFeatureList(const char* const** names, DWORD* count) = 0;
-  // Append the feature's option keywords in description order. Selection 0
-  // is the full list; for "PaperSize" other values are bit sets of the
-  // paper-size option groups. E_FAIL for an unknown feature.
-  virtual HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
-                                      DWORD selection) = 0;
-  virtual HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) = 0;
+  // The feature's option keywords in description order (owned by the
+  // manager). Selection 0 is the full list; for "PaperSize" other values are
+  // bit sets of the paper-size option groups. E_FAIL for an unknown feature,
+  // E_INVALIDARG on a null argument.
   virtual HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) = 0;
 
   // Attributes: (type, data, size) with the print core's EATTRIBUTE_DATATYPE
   // codes, size in bytes (a text's with its zero).
-  // A text attribute of the description's top level (the caller names the
-  // keyword itself, as "*PDCTID:"), with constraint macros in it resolved.
-  // E_INVALIDARG when the attribute is not text.
-  virtual HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) = 0;
-  // Asks the description, core and public models in turn; the first S_OK.
+  // An attribute of the top level (the caller names the keyword itself, as
+  // "*PDCTID:"): asks the description, core and public models in turn; the
+  // first S_OK.
   virtual HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) = 0;
   virtual HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) = 0;
   // Appends every value of the feature's attribute ("DefaultOption",
@@ -125,24 +110,13 @@ class IDeviceModelMgr : public ICurrentOptions {
   virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                                      const BYTE** data, DWORD* size) = 0;
 
-  // Types, indexes and display names. Unknown features: type 0, input type
-  // 11, index 0. An index is the option's position in the full list, the
-  // list's length when it is absent.
-  virtual DWORD GetFeatureTypeString(const std::string& feature) = 0;
+  // Types and display names. Unknown features: type 0, input type 11.
   virtual DWORD GetFeatureType(const char* feature) = 0;
-  virtual DWORD GetInputTypeString(const std::string& feature) = 0;
   virtual DWORD GetInputType(const char* feature) = 0;
-  virtual DWORD GetOptionIndexString(const std::string& feature, const std::string& option) = 0;
-  virtual DWORD GetOptionIndex(const char* feature, const char* option) = 0;
-  virtual bool GetFeatureDisplayNameString(const std::string& feature, WString& text) = 0;
+  // The display names (owned by the feature); E_INVALIDARG on a null
+  // argument, E_FAIL for an unknown feature.
   virtual HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) = 0;
-  virtual bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& text) = 0;
   virtual HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) = 0;
-
-  // Every listed feature's current option / the options put back where they
-  // differ (features not in the snapshot are left alone).
-  virtual std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() = 0;
-  virtual void RestoreOptionSnapshot(const OptionSnapshot& snapshot) = 0;
 
   // Persisted settings for an event kind (5: the setting "SettingName"
   // names).
@@ -163,14 +137,13 @@ class IDeviceModelMgr : public ICurrentOptions {
 
   virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
   virtual HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) = 0;
-  virtual HRESULT GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
-                                               std::vector<std::string>& values) = 0;
   virtual HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
                                          DWORD* size) = 0;
 
   // The kind of the last load (10 before any), the mode of the last open.
   virtual DWORD GetEventKind() = 0;
   virtual DWORD GetOpenMode() = 0;
+  // "DevmodeEmulation" is not "Off" and the ".cfg" table is there.
   virtual bool IsDevmodeEmulation() = 0;
   virtual CSwbInfo* GetSwbInfo() = 0;
   // The manager's own forms front (CManagerForms), bound to it at each
@@ -217,23 +190,13 @@ class IDeviceModelMgr : public ICurrentOptions {
   virtual void SetCallerInfo(WORD value16, DWORD value32) = 0;
   virtual DWORD GetCallerInfo(WORD* value16, DWORD* value32) = 0;
 
-  virtual HRESULT CheckBeforeSolutions() = 0;
-  virtual bool ComputeFinalSolutions(CFinalSolutionsInfo& solutions) = 0;
-  virtual bool SetFinalSolutions(CFinalSolutionsInfo& solutions) = 0;
-
   virtual void SetEventKind(DWORD kind) = 0;
 
   // A text beginning with "@" becomes the first option of the constraint
   // macro it names; false (text unchanged) when the macro does not resolve.
   virtual bool ResolveMacroText(std::string& text) = 0;
-  virtual void AddPublicFeatures() = 0;
 
-  // Resets to "DefaultOption" (the customised default where there is one).
-  virtual void ResetFeatureGroup(DWORD kind, DWORD flag) = 0;
-  virtual void ResetAndRefresh(DWORD kind, DWORD extra) = 0;
-  virtual void ResetCustomizedFeatures() = 0;
-  virtual void ResetTemporaryFeatures() = 0;
-  virtual void ResetFeatureIfCustomized(const std::string& feature) = 0;
+  // Resets to "DefaultOption".
   virtual void ResetFeatureToDefault(const std::string& feature) = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "pf/description/PrinterUserKey.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/FinishingDecisions.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/PaperInfo.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
@@ -191,7 +192,7 @@ TEST_F(ComputedValues, FinishingSummaryFromTheFinishingFeatures) {
   ottest::BuiltDevmode full =
       ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
   const DWORD size = static_cast<DWORD>(full.bytes.size());
-  ASSERT_EQ(Mgr().SetOptionInDevmode(full.Public(), size, "FunctionSettings", "FS_Staple"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInDevmode(Mgr(), full.Public(), size, "FunctionSettings", "FS_Staple"), S_OK);
   const char* stored = nullptr;
   ASSERT_EQ(Mgr().GetOptionFromDevmode(full.Public(), size, "FunctionSettings", &stored), S_OK);
   EXPECT_STREQ(stored, "FS_Staple");

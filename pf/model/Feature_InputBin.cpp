@@ -6,6 +6,7 @@
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -115,13 +116,13 @@ void CFeature_InputBin::SyncBinFromSlotInDevmode(DEVMODEW* devmode, DWORD devmod
 void CFeature_InputBin::SetSlotFromBin(const char* option) {
   std::string alias;
   if (Owner() != nullptr && MapOptionAlias(option != nullptr ? option : "", alias))
-    Owner()->SetOptionString(kInputSlot, alias);
+    Otpf::SetOptionString(*Owner(), kInputSlot, alias);
 }
 
 void CFeature_InputBin::SetSlotFromBinInDevmode(DEVMODEW* devmode, DWORD devmodeSize, const char* option) {
   std::string alias;
   if (Owner() != nullptr && MapOptionAlias(option != nullptr ? option : "", alias))
-    Owner()->SetOptionInDevmode(devmode, devmodeSize, kInputSlot, alias.c_str());
+    Otpf::SetOptionInDevmode(*Owner(), devmode, devmodeSize, kInputSlot, alias.c_str());
 }
 
 HRESULT CFeature_DefaultSource::GetFormSourceFromDevmode(const DEVMODEW* devmode, const char** option) {

@@ -16,6 +16,7 @@
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
 #include "pf/model/FormDBAccess.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -88,7 +89,7 @@ HRESULT CFeature_PaperSize_Common::BorrowAttribute(const char* option, const cha
 
 bool CFeature_PaperSize_Common::PaperSizeOptions(DWORD switches, std::vector<std::string>& options) {
   options.clear();
-  return Owner() != nullptr && SUCCEEDED(Owner()->GetOptionNameVector("PaperSize", options, switches));
+  return Owner() != nullptr && SUCCEEDED(Otpf::GetOptionNameVector(*Owner(), "PaperSize", options, switches));
 }
 
 bool CFeature_PaperSize_Common::WithinLimits(const std::vector<std::string>& options, const CustomSizeLimits& limits,
@@ -411,8 +412,8 @@ HRESULT CFeature_PaperSize::SetOptionsInDevmodeRaw(DEVMODEW* devmode, DWORD devm
   const PaperFormRecord record = *found;  // later reads may reload the vectors
 
   // The selection goes to the current settings whatever the devmode.
-  if (SUCCEEDED(Owner()->SetOptionWide("SelectedFormName", record.name)) && record.kind <= kCustomSizeKind)
-    Owner()->SetOptionString("SelectedFormType", kFormTypeNames[record.kind]);
+  if (SUCCEEDED(Otpf::SetOptionWide(*Owner(), "SelectedFormName", record.name)) && record.kind <= kCustomSizeKind)
+    Otpf::SetOptionString(*Owner(), "SelectedFormType", kFormTypeNames[record.kind]);
 
   HRESULT hr = E_FAIL;
   switch (record.kind) {
@@ -443,7 +444,8 @@ HRESULT CFeature_PaperSize::SetOptionsInDevmodeRaw(DEVMODEW* devmode, DWORD devm
       break;
     }
     case kCommonFormKind:
-      hr = Owner()->SetOptionInDevmode(devmode, devmodeSize, "dmPaperSize", std::to_string(record.number).c_str());
+      hr = Otpf::SetOptionInDevmode(*Owner(), devmode, devmodeSize, "dmPaperSize",
+                                    std::to_string(record.number).c_str());
       if (SUCCEEDED(hr)) hr = ChangeDmFields(devmode, devmodeSize, 0, kDmPaperLength | kDmPaperWidth | kDmFormName);
       break;
     case kLocalFormKind:
@@ -538,7 +540,8 @@ bool CFeature_PaperSize::LoadPluginCustomSize(LONG* width, LONG* length) {
   if (Owner() == nullptr) return false;
   LONG w = 0;
   LONG l = 0;
-  if (FAILED(Owner()->GetOptionInt("CustomPageWidth", w)) || FAILED(Owner()->GetOptionInt("CustomPageLength", l)))
+  if (FAILED(Otpf::GetOptionInt(*Owner(), "CustomPageWidth", w)) ||
+      FAILED(Otpf::GetOptionInt(*Owner(), "CustomPageLength", l)))
     return false;
   if (width != nullptr) *width = w * 100;
   if (length != nullptr) *length = l * 100;

@@ -11,6 +11,7 @@
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -80,8 +81,8 @@ void CFeature_OutputPaperSize::Inherit() {
   if (FAILED(Owner()->GetFeatureAttributeValues(GetName(), "*InheritFrom:", values)) || values.empty()) return;
   std::string inherited;
   if (FAILED(Owner()->GetOptionString(values.front(), inherited)) || inherited == "INITIAL") return;
-  Owner()->SetOptionString(GetName(), inherited);
-  Owner()->SetOptionString(values.front(), "INITIAL");
+  Otpf::SetOptionString(*Owner(), GetName(), inherited);
+  Otpf::SetOptionString(*Owner(), values.front(), "INITIAL");
 }
 
 bool CFeature_OutputPaperSize::FormNameCrc(const char* option, WORD& crc) {
@@ -107,11 +108,11 @@ HRESULT CFeature_OutputPaperSize::GetOptionRaw(const char** option) {
   WORD crc = 0;
   if (!FormNameCrc(read, crc)) crc = 0;
   LONG stored = 0;
-  if (FAILED(Owner()->GetOptionInt("SelectedOutputFormCRC", stored))) stored = 0;
+  if (FAILED(Otpf::GetOptionInt(*Owner(), "SelectedOutputFormCRC", stored))) stored = 0;
   if (stored != 0 && static_cast<WORD>(stored) != crc) {
     std::vector<std::string> factory;
     if (SUCCEEDED(Owner()->GetFeatureAttributeValues(GetName(), "*FactoryDefault:", factory)) && !factory.empty())
-      Owner()->SetOptionString(GetName(), factory.front());
+      Otpf::SetOptionString(*Owner(), GetName(), factory.front());
     hr = CFeature_PaperSize_Common::GetOptionRaw(&read);
   }
   if (option != nullptr) *option = read;
@@ -123,7 +124,7 @@ HRESULT CFeature_OutputPaperSize::GetOptionRaw(const char** option) {
 void CFeature_OutputPaperSize::StoreChoice(const char* option) {
   if (Owner() == nullptr) return;
   WORD crc = 0;
-  if (FormNameCrc(option, crc)) Owner()->SetOptionInt("SelectedOutputFormCRC", static_cast<SHORT>(crc));
+  if (FormNameCrc(option, crc)) Otpf::SetOptionInt(*Owner(), "SelectedOutputFormCRC", static_cast<SHORT>(crc));
   DWORD type = 0;
   const BYTE* data = nullptr;
   DWORD size = 0;
@@ -137,8 +138,8 @@ void CFeature_OutputPaperSize::StoreChoice(const char* option) {
     return;
   LONG dimension[2] = {};
   std::memcpy(dimension, data, sizeof dimension);
-  Owner()->SetOptionInt("SelectedLocalFormWidth", dimension[0]);
-  Owner()->SetOptionInt("SelectedLocalFormLength", dimension[1]);
+  Otpf::SetOptionInt(*Owner(), "SelectedLocalFormWidth", dimension[0]);
+  Otpf::SetOptionInt(*Owner(), "SelectedLocalFormLength", dimension[1]);
 }
 
 HRESULT CFeature_OutputPaperSize::SetOptionsInDevmodeRaw(DEVMODEW* devmode, DWORD devmodeSize,
@@ -175,8 +176,8 @@ HRESULT CFeature_OutputPaperSize::GetOptionAttribute(const char* option, const c
   if (Is(option, "SpecifySize") && Is(attribute, "PaperDimension") && Owner()->GetOpenMode() == 0) {
     const char* stored = nullptr;
     if (SUCCEEDED(CFeature_PaperSize_Common::GetOptionRaw(&stored)) && IsLocalFormKey(stored)) {
-      Owner()->GetOptionInt("SelectedLocalFormWidth", m_localSize[0]);
-      Owner()->GetOptionInt("SelectedLocalFormLength", m_localSize[1]);
+      Otpf::GetOptionInt(*Owner(), "SelectedLocalFormWidth", m_localSize[0]);
+      Otpf::GetOptionInt(*Owner(), "SelectedLocalFormLength", m_localSize[1]);
       if (type != nullptr) *type = kADT_SIZE;
       if (data != nullptr) *data = reinterpret_cast<const BYTE*>(m_localSize);
       if (size != nullptr) *size = sizeof m_localSize;
@@ -234,7 +235,7 @@ bool CFeature_MarginsPaperSize::DeviceCode(const std::string& option, UINT32& co
 
 DWORD CFeature_MarginsPaperSize::CustomFormNumber(const std::string& option) {
   WString name;
-  if (Owner() == nullptr || !Owner()->GetOptionDisplayNameString("PaperSize", option, name)) return 0;
+  if (Owner() == nullptr || !Otpf::GetOptionDisplayNameString(*Owner(), "PaperSize", option, name)) return 0;
   const size_t open = name.rfind(u'(');
   if (open == WString::npos || open == 0) return 0;
   WString head = name.substr(0, open);
@@ -343,7 +344,7 @@ CFeature_CustomSize::CFeature_CustomSize(IDeviceModelMgr* owner, CDeviceModelCon
 bool CFeature_CustomSize::LimitsFromDescription() {
   if (Container() != nullptr && Container()->IsUniCore()) return true;
   std::string version;
-  if (Owner() == nullptr || FAILED(Owner()->GetGlobalAttributeString("*DXDSpecVersion:", version)) ||
+  if (Owner() == nullptr || FAILED(Otpf::GetGlobalAttributeString(*Owner(), "*DXDSpecVersion:", version)) ||
       version.empty())
     return false;
   return 1.2 - std::strtod(version.c_str(), nullptr) < 0.0005;

@@ -5,6 +5,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 namespace {
@@ -55,7 +56,7 @@ bool ParseUnitPair(const std::string& text, DWORD pair[2]) {
 DWORD ReadMasterUnits(IDeviceModelMgr* manager) {
   std::string text;
   DWORD pair[2] = {};
-  if (manager != nullptr && SUCCEEDED(manager->GetGlobalAttributeString("*MasterUnits:", text)) &&
+  if (manager != nullptr && SUCCEEDED(Otpf::GetGlobalAttributeString(*manager, "*MasterUnits:", text)) &&
       ParseUnitPair(text, pair) && pair[0] >= kMinMasterUnits)
     return pair[0];
   return kDefaultMasterUnits;
@@ -310,10 +311,10 @@ bool CFeature_PaperSize_Uni::ApplySpecifiedMargins(PaperFormRecord& record) {
   LONG right = 0;
   LONG top = 0;
   LONG bottom = 0;
-  Owner()->GetOptionInt(entry + "_Left", left);
-  Owner()->GetOptionInt(entry + "_Right", right);
-  Owner()->GetOptionInt(entry + "_Top", top);
-  Owner()->GetOptionInt(entry + "_Bottom", bottom);
+  Otpf::GetOptionInt(*Owner(), entry + "_Left", left);
+  Otpf::GetOptionInt(*Owner(), entry + "_Right", right);
+  Otpf::GetOptionInt(*Owner(), entry + "_Top", top);
+  Otpf::GetOptionInt(*Owner(), entry + "_Bottom", bottom);
   record.left = static_cast<DWORD>(left * 100);
   record.top = record.length - static_cast<DWORD>(top * 100);
   record.right = record.width - static_cast<DWORD>(right * 100);

@@ -29,6 +29,7 @@
 #include "pf/model/Feature_PaperSizeBorrowers.h"
 #include "pf/model/Feature_PaperSizeCores.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/FeatureOwner.h"
 #include "tests/support/MachineRoot.h"
@@ -66,27 +67,6 @@ class PaperOwner : public ottest::FeatureOwner {
   }
   void Forget() { features.clear(); }
 
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    std::string text;
-    if (FAILED(GetOptionString(feature, text))) return E_FAIL;
-    option = Utf8ToWide(text);
-    return S_OK;
-  }
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    std::string text;
-    INT32 value = 0;
-    number = 0;
-    if (FAILED(GetOptionString(feature, text)) || !ParseDecimalInt(text.c_str(), &value)) return E_FAIL;
-    number = value;
-    return S_OK;
-  }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    return SetOptionString(feature, WideToUtf8(option));
-  }
-  HRESULT SetOptionInt(const std::string& feature, LONG number) override {
-    DWORD result = 0;
-    return SetOption(feature.c_str(), std::to_string(number).c_str(), &result);
-  }
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolve, const PRINT_FEATURE_OPTION* pairs,
                               DWORD count, DWORD* written, DWORD* result) override {
     if (pairs == nullptr || count == 0) return E_FAIL;
@@ -98,28 +78,17 @@ class PaperOwner : public ottest::FeatureOwner {
     CFeature* found = Find(feature);
     return found != nullptr ? found->GetOptionListBySelection(names, count, selection) : E_FAIL;
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) override {
-    const char* const* list = nullptr;
-    DWORD count = 0;
-    if (FAILED(GetOptionList(feature.c_str(), &list, &count, selection))) return E_FAIL;
-    for (DWORD i = 0; i < count; ++i) names.emplace_back(list[i]);
-    return S_OK;
-  }
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
+  // The test's texts first, then the description's.
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override {
     const auto it = globals.find(attribute);
     if (it != globals.end()) {
-      text = it->second;
+      *type = kADT_ASCII;
+      *data = reinterpret_cast<const BYTE*>(it->second.c_str());
+      *size = static_cast<DWORD>(it->second.size() + 1);
       return S_OK;
     }
     CDeviceModel* description = m_container->GetModel(kModelKindDescription);
-    DWORD type = 0;
-    const BYTE* data = nullptr;
-    DWORD size = 0;
-    if (description == nullptr || description->GetGlobalAttribute(attribute.c_str(), &type, &data, &size) != S_OK ||
-        data == nullptr || type != kADT_ASCII)
-      return E_FAIL;
-    text = reinterpret_cast<const char*>(data);
-    return S_OK;
+    return description != nullptr ? description->GetGlobalAttribute(attribute, type, data, size) : E_FAIL;
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
@@ -148,16 +117,16 @@ class PaperOwner : public ottest::FeatureOwner {
     values.emplace_back(reinterpret_cast<const char*>(data));
     return S_OK;
   }
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& text) override {
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) override {
     DWORD type = 0;
     const BYTE* data = nullptr;
     DWORD size = 0;
-    if (GetOptionAttribute(feature.c_str(), option.c_str(), "DisplayName", &type, &data, &size) != S_OK ||
-        data == nullptr)
-      return false;
-    text.assign(reinterpret_cast<const WCHAR*>(data), size / sizeof(WCHAR));
-    if (const size_t end = text.find(u'\0'); end != WString::npos) text.resize(end);
-    return true;
+    if (GetOptionAttribute(feature, option, "DisplayName", &type, &data, &size) != S_OK || data == nullptr)
+      return E_FAIL;
+    m_displayName.assign(reinterpret_cast<const WCHAR*>(data), size / sizeof(WCHAR));
+    if (const size_t end = m_displayName.find(u'\0'); end != WString::npos) m_displayName.resize(end);
+    *text = m_displayName.c_str();
+    return S_OK;
   }
   HANDLE GetPrinter() override { return printer; }
   DWORD GetEventKind() override { return eventKind; }
@@ -171,6 +140,7 @@ class PaperOwner : public ottest::FeatureOwner {
   std::map<std::string, std::string> globals;  // answered before the description's
 
  private:
+  WString m_displayName;  // the last display name read
   // The manager's classes of the paper-size family by feature name.
   std::unique_ptr<CFeature> Make(const std::string& name) {
     for (const char* field : kPublicFeatureNames)
@@ -323,11 +293,11 @@ TEST(PaperFormRecordTest, EqualityLeavesOutTheDisplayText) {
 TEST(MarginsPaperSize, StoredNumbers) {
   CDeviceModelContainer container;
   struct Manager : ottest::FakeDeviceModelMgr {
-    bool GetOptionDisplayNameString(const std::string&, const std::string& option, WString& text) override {
+    HRESULT GetOptionDisplayName(const char*, const char* option, const WCHAR** text) override {
       const auto it = names.find(option);
-      if (it == names.end()) return false;
-      text = it->second;
-      return true;
+      if (it == names.end()) return E_FAIL;
+      *text = it->second.c_str();
+      return S_OK;
     }
     std::map<std::string, WString> names;
   };
@@ -378,7 +348,7 @@ class PaperSizeOnSample : public ottest::MachineRootTest, protected ottest::Samp
 
   CFeature_PaperSize& Paper() { return m_owner.As<CFeature_PaperSize>("PaperSize"); }
   void Set(const char* feature, const std::string& option) {
-    ASSERT_EQ(m_owner.SetOptionString(feature, option), S_OK) << feature << "=" << option;
+    ASSERT_EQ(Otpf::SetOptionString(m_owner, feature, option), S_OK) << feature << "=" << option;
   }
   std::string Get(const char* feature) {
     std::string option;
@@ -1019,7 +989,7 @@ void PaperSizeOnSample::CheckManagerClasses(bool postScript) {
     // The manager hands the selection to the paper size.
     manager.SetEventKind(kLoadPrintingDefaults);
     std::vector<std::string> fixed;
-    ASSERT_EQ(manager.GetOptionNameVector("PaperSize", fixed, kPaperFixedForms | kPaperNoMacro), S_OK);
+    ASSERT_EQ(Otpf::GetOptionNameVector(manager, "PaperSize", fixed, kPaperFixedForms | kPaperNoMacro), S_OK);
     EXPECT_EQ(fixed, kSampleFixed);
   }
 }

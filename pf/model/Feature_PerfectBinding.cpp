@@ -11,6 +11,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_PaperSizeCores.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/PaperGeometry.h"
 
 namespace Otpf {
@@ -136,8 +137,8 @@ void CFeature_PaperSize_PerfectBinding_FinishingSize::ComputeFinishingSize(LONG&
         length = std::max(std::min(length, m_maxLength), m_minLength);
       }
     } else if (method == "Auto") {
-      owner->GetOptionInt("FinishingSizeWidth", width);
-      owner->GetOptionInt("FinishingSizeLength", length);
+      Otpf::GetOptionInt(*owner, "FinishingSizeWidth", width);
+      Otpf::GetOptionInt(*owner, "FinishingSizeLength", length);
     }
   }
   width *= kMicronsPerTenth;

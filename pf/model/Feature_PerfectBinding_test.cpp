@@ -9,6 +9,7 @@
 
 #include "pal/kernel32/locale.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/PaperGeometry.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
@@ -137,8 +138,8 @@ TEST_F(PerfectBindingOnSample, FinishingSizeByCutMethod) {
   }
   // "Auto": the user's size as entered.
   Set("CutMethod", "Auto");
-  ASSERT_EQ(Mgr().SetOptionInt("FinishingSizeWidth", 1500), S_OK);
-  ASSERT_EQ(Mgr().SetOptionInt("FinishingSizeLength", 2345), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "FinishingSizeWidth", 1500), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "FinishingSizeLength", 2345), S_OK);
   EXPECT_EQ(Finishing(), Pair(150000, 234500));
   // The trim the job header derives from it.
   Set("FinishingSize", "SpecifySize");

@@ -6,6 +6,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -104,7 +105,7 @@ std::string Read(IDeviceModelMgr* manager, const char* feature, bool* readable =
 
 std::string ReadGlobal(IDeviceModelMgr* manager, const char* keyword) {
   std::string text;
-  if (manager == nullptr || FAILED(manager->GetGlobalAttributeString(keyword, text))) text.clear();
+  if (manager == nullptr || FAILED(Otpf::GetGlobalAttributeString(*manager, keyword, text))) text.clear();
   return text;
 }
 
@@ -229,7 +230,7 @@ bool GetSignaturePaperSize(IDeviceModelMgr* manager, const std::string& paperSiz
 
 bool HasWatermarkName(IDeviceModelMgr* manager) {
   WString name;
-  return manager != nullptr && SUCCEEDED(manager->GetOptionWide("wmName", name)) && !name.empty();
+  return manager != nullptr && SUCCEEDED(Otpf::GetOptionWide(*manager, "wmName", name)) && !name.empty();
 }
 
 bool IsHeaderFooterEnabled(IDeviceModelMgr* manager) {
@@ -253,11 +254,11 @@ bool ApplyMailboxBinSelection(IDeviceModelMgr* manager, const std::string& reque
   const bool fromMailboxOrTray = method.find(kMailBin) != std::string::npos || bin == "TopTray" || bin == "CenterTray";
   if (requestedMethod == method || requestedMethod.find(kMailBin) == std::string::npos || !fromMailboxOrTray)
     return false;
-  if (FAILED(manager->SetOptionString("OutputMethod", requestedMethod))) return false;
+  if (FAILED(Otpf::SetOptionString(*manager, "OutputMethod", requestedMethod))) return false;
   std::string mainBin = requestedMethod;
   mainBin[3] = 'n';  // "MailBin5" -> "MainBin5"; the text holds "MailBin", so it has a fourth character
-  if (SUCCEEDED(manager->SetOptionString("OutputBin", mainBin))) return true;
-  manager->SetOptionString("OutputMethod", method);
+  if (SUCCEEDED(Otpf::SetOptionString(*manager, "OutputBin", mainBin))) return true;
+  Otpf::SetOptionString(*manager, "OutputMethod", method);
   return false;
 }
 

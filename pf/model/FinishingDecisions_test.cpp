@@ -22,7 +22,7 @@ using Options = std::map<std::string, std::string>;
 // `refused` refuse them.
 class SettableManager : public ottest::FakeDeviceModelMgr {
  public:
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
     writes.emplace_back(feature, option);
     if (refused.count(feature) != 0) return E_FAIL;
     options[feature] = option;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #include <winspool.h>
 #include "pf/common/CriticalSection2.h"
@@ -16,6 +17,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -41,10 +43,13 @@ template <class Source>
 DWORD ReadLimit(Source* source, const char* keyword) {
   std::string text;
   UINT32 value = 0;
-  if (source == nullptr || FAILED(source->GetGlobalAttributeString(keyword, text)) || text.empty() ||
-      !ParseDecimalUInt(text.c_str(), &value)) {
-    return 0;
-  }
+  if (source == nullptr) return 0;
+  HRESULT read = E_FAIL;
+  if constexpr (std::is_base_of_v<IDeviceModelMgr, Source>)
+    read = GetGlobalAttributeString(*source, keyword, text);
+  else
+    read = source->GetGlobalAttributeString(keyword, text);
+  if (FAILED(read) || text.empty() || !ParseDecimalUInt(text.c_str(), &value)) return 0;
   return value;
 }
 
@@ -369,7 +374,7 @@ void CForm::Init(IDeviceModelMgr* manager) {
   CCriticalSection2::CScope lock(FormLock());
   if (manager == nullptr) return;
   WString decimal;
-  if (FAILED(manager->GetOptionWide("DecimalComma", decimal))) decimal.clear();
+  if (FAILED(Otpf::GetOptionWide(*manager, "DecimalComma", decimal))) decimal.clear();
   // The front's own handle follows the manager's printer. Every paper list
   // comes here: it is opened again only for another handle of the manager's
   // (a handle names one printer for its life).

@@ -2,12 +2,109 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {
 
 class ModelQueriesTest : public ottest::MachineRootTest {};
+
+// Answers every write with `answer` and keeps the text written.
+class AnsweringManager : public ottest::FakeDeviceModelMgr {
+ public:
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    written[feature] = option;
+    if (result != nullptr) *result = 3;
+    return answer;
+  }
+  HRESULT answer = S_OK;
+  std::map<std::string, std::string> written;
+};
+
+TEST_F(ModelQueriesTest, NumberFormReadsASignedDecimalAndClamps) {
+  ottest::FakeDeviceModelMgr manager;
+  const struct {
+    const char* option;
+    LONG number;
+  } cases[] = {
+      {"150", 150},
+      {"-20", -20},
+      {" 7", 7},
+      {"12mm", 12},
+      {"Auto", 0},
+      {"", 0},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+  };
+  for (const auto& c : cases) {
+    manager.options["Zoom"] = c.option;
+    LONG number = 5;
+    EXPECT_EQ(Otpf::GetOptionInt(manager, "Zoom", number), S_OK) << c.option;
+    EXPECT_EQ(number, c.number) << c.option;
+  }
+  LONG number = 5;
+  EXPECT_EQ(Otpf::GetOptionInt(manager, "Unknown", number), E_FAIL);
+  EXPECT_EQ(number, 0);
+}
+
+TEST_F(ModelQueriesTest, WideFormConvertsAndLeavesTheOutputOnFailure) {
+  ottest::FakeDeviceModelMgr manager;
+  manager.options["Comment"] = "caf\xc3\xa9";
+  WString text = W("kept");
+  EXPECT_EQ(Otpf::GetOptionWide(manager, "Unknown", text), E_FAIL);
+  EXPECT_EQ(text, W("kept"));
+  ASSERT_EQ(Otpf::GetOptionWide(manager, "Comment", text), S_OK);
+  EXPECT_EQ(text, WString(u"caf\u00e9"));
+}
+
+TEST_F(ModelQueriesTest, WritesKeepOrCollapseTheFeaturesAnswer) {
+  AnsweringManager manager;
+  manager.answer = S_FALSE;  // a refusal that is a success code
+  EXPECT_EQ(Otpf::SetOptionString(manager, "TonerSave", "On"), E_FAIL);
+  EXPECT_EQ(Otpf::SetOptionInt(manager, "Copies", -3), S_FALSE);
+  EXPECT_EQ(manager.written["Copies"], "-3");
+  EXPECT_EQ(Otpf::SetOptionWide(manager, "Comment", W("x")), S_FALSE);
+  EXPECT_EQ(manager.written["Comment"], "x");
+  const PRINT_FEATURE_OPTION pair{"Duplex", "NONE"};
+  DWORD result = 0;
+  EXPECT_EQ(Otpf::SetOptionPair(manager, &pair, &result), S_FALSE);
+  EXPECT_EQ(result, 3u);
+  EXPECT_EQ(Otpf::SetOptionPair(manager, nullptr, &result), E_FAIL);
+  manager.answer = S_OK;
+  EXPECT_EQ(Otpf::SetOptionString(manager, "TonerSave", "On"), S_OK);
+  EXPECT_EQ(manager.written["TonerSave"], "On");
+}
+
+TEST_F(ModelQueriesTest, ListsAppendAndIndexesCountInTheFullList) {
+  ottest::FakeDeviceModelMgr manager;
+  manager.AddFeature("Duplex", {"NONE", "VERTICAL"});
+  manager.AddFeature("Staple", {"Off"});
+  std::vector<std::string> names{"kept"};
+  EXPECT_EQ(Otpf::GetFeatureNameVector(manager, names), S_OK);
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "Duplex", "Staple"}));
+  std::list<std::string> options{"kept"};
+  EXPECT_EQ(Otpf::GetOptionNameList(manager, "Duplex", options, 0), S_OK);
+  EXPECT_EQ(options, (std::list<std::string>{"kept", "NONE", "VERTICAL"}));
+  EXPECT_EQ(Otpf::GetOptionNameList(manager, "Unknown", options, 0), E_FAIL);
+  EXPECT_EQ(Otpf::GetOptionIndexString(manager, "Duplex", "VERTICAL"), 1u);
+  EXPECT_EQ(Otpf::GetOptionIndexString(manager, "Duplex", "BOOK"), 2u);  // the list's length
+  EXPECT_EQ(Otpf::GetOptionIndexString(manager, "Unknown", "NONE"), 0u);
+  EXPECT_EQ(Otpf::GetOptionIndex(manager, "Duplex", nullptr), 0u);
+}
+
+TEST_F(ModelQueriesTest, SnapshotRestoresOnlyWhatDiffers) {
+  AnsweringManager manager;
+  manager.AddFeature("Duplex", {"NONE", "VERTICAL"});
+  manager.AddFeature("Staple", {"Off", "On"});
+  const Otpf::OptionSnapshot taken{{"Duplex", "VERTICAL"}, {"Staple", "Off"}};
+  Otpf::RestoreOptionSnapshot(manager, taken);
+  EXPECT_EQ(manager.written, (std::map<std::string, std::string>{{"Duplex", "VERTICAL"}}));
+}
 
 TEST_F(ModelQueriesTest, DeviceCodePageComesFromTheFeatureSet) {
   ottest::FakeDeviceModelMgr manager;
@@ -34,7 +131,7 @@ TEST_F(ModelQueriesTest, PjlUtf8OnlyWhenTheSwitchIsOn) {
 TEST_F(ModelQueriesTest, OptionIntReadsLeadingDigits) {
   ottest::FakeDeviceModelMgr manager;
   INT32 value = 7;
-  EXPECT_EQ(Otpf::GetOptionInt(&manager, "DelayedPrintTime", value), E_FAIL);
+  EXPECT_EQ(Otpf::GetOptionLeadingDigits(&manager, "DelayedPrintTime", value), E_FAIL);
   EXPECT_EQ(value, 0);
   const struct {
     const char* option;
@@ -46,10 +143,10 @@ TEST_F(ModelQueriesTest, OptionIntReadsLeadingDigits) {
   };
   for (const auto& c : cases) {
     manager.options["DelayedPrintTime"] = c.option;
-    EXPECT_EQ(Otpf::GetOptionInt(&manager, "DelayedPrintTime", value), c.result) << c.option;
+    EXPECT_EQ(Otpf::GetOptionLeadingDigits(&manager, "DelayedPrintTime", value), c.result) << c.option;
     EXPECT_EQ(value, c.value) << c.option;
   }
-  EXPECT_EQ(Otpf::GetOptionInt(nullptr, "DelayedPrintTime", value), E_FAIL);
+  EXPECT_EQ(Otpf::GetOptionLeadingDigits(nullptr, "DelayedPrintTime", value), E_FAIL);
 }
 
 // Hour x 256 + minute, as the delayed print's time picker writes it.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +21,6 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   HRESULT Open(DWORD, std::string*) override { return E_FAIL; }
 
   HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_FAIL; }
-  HRESULT GetOptionWide(const std::string&, WString&) override { return E_FAIL; }
-  HRESULT GetOptionInt(const std::string&, LONG& number) override {
-    number = 0;
-    return E_FAIL;
-  }
   HRESULT GetOptionString(const std::string&, std::string& option) override {
     option.clear();
     return E_FAIL;
@@ -38,21 +31,11 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
     return E_FAIL;
   }
   HRESULT SetBinaryValue(const char*, const BYTE*, DWORD) override { return E_FAIL; }
-  HRESULT SetOptionWide(const std::string&, const WString&) override { return E_FAIL; }
-  HRESULT SetOptionInt(const std::string&, LONG) override { return E_FAIL; }
-  HRESULT SetOptionString(const std::string&, const std::string&) override { return E_FAIL; }
-  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION*, DWORD*) override { return E_FAIL; }
   HRESULT SetOption(const char*, const char*, DWORD*) override { return E_FAIL; }
-  HRESULT SetOptionInDevmode(DEVMODEW*, DWORD, const char*, const char*) override { return E_FAIL; }
 
-  HRESULT GetFeatureNameVector(std::vector<std::string>&) override { return E_FAIL; }
-  HRESULT GetFeatureNameList(std::list<std::string>&) override { return E_FAIL; }
   HRESULT GetFeatureList(const char* const**, DWORD*) override { return E_FAIL; }
-  HRESULT GetOptionNameVector(const std::string&, std::vector<std::string>&, DWORD) override { return E_FAIL; }
-  HRESULT GetOptionNameList(const std::string&, std::list<std::string>&, DWORD) override { return E_FAIL; }
   HRESULT GetOptionList(const char*, const char* const**, DWORD*, DWORD) override { return E_FAIL; }
 
-  HRESULT GetGlobalAttributeString(const std::string&, std::string&) override { return E_FAIL; }
   HRESULT GetGlobalAttribute(const char*, DWORD*, const BYTE**, DWORD*) override { return E_FAIL; }
   HRESULT GetGlobalAttributeObject(const char*, CDDAttribute&) override { return E_FAIL; }
   HRESULT GetFeatureAttributeValues(const std::string&, const std::string&, std::vector<std::string>&) override {
@@ -67,21 +50,10 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
     return E_FAIL;
   }
 
-  DWORD GetFeatureTypeString(const std::string&) override { return 0; }
   DWORD GetFeatureType(const char*) override { return 0; }
-  DWORD GetInputTypeString(const std::string&) override { return 11; }
   DWORD GetInputType(const char*) override { return 11; }
-  DWORD GetOptionIndexString(const std::string&, const std::string&) override { return 0; }
-  DWORD GetOptionIndex(const char*, const char*) override { return 0; }
-  bool GetFeatureDisplayNameString(const std::string&, WString&) override { return false; }
   HRESULT GetFeatureDisplayName(const char*, const WCHAR**) override { return E_FAIL; }
-  bool GetOptionDisplayNameString(const std::string&, const std::string&, WString&) override { return false; }
   HRESULT GetOptionDisplayName(const char*, const char*, const WCHAR**) override { return E_FAIL; }
-
-  std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() override {
-    return std::make_unique<OptionSnapshot>();
-  }
-  void RestoreOptionSnapshot(const OptionSnapshot&) override {}
 
   HRESULT SavePreservedValues(HANDLE, DWORD) override { return E_FAIL; }
   void LoadPreservedValues(HANDLE, DWORD, bool, DWORD) override {}
@@ -98,9 +70,6 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
 
   HRESULT GetDeviceFontNames(std::vector<std::string>&) override { return E_FAIL; }
   HRESULT GetDeviceFontSubstNames(const std::string&, std::vector<WString>&) override { return E_FAIL; }
-  HRESULT GetDeviceFontAttributeString(const std::string&, const std::string&, std::vector<std::string>&) override {
-    return E_FAIL;
-  }
   HRESULT GetDeviceFontAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_FAIL; }
 
   DWORD GetEventKind() override { return kLoadNone; }
@@ -142,20 +111,10 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
     return 0;
   }
 
-  HRESULT CheckBeforeSolutions() override { return 0; }
-  bool ComputeFinalSolutions(CFinalSolutionsInfo&) override { return false; }
-  bool SetFinalSolutions(CFinalSolutionsInfo&) override { return false; }
-
   void SetEventKind(DWORD) override {}
 
   bool ResolveMacroText(std::string& text) override { return text.empty() || text.front() != '@'; }
-  void AddPublicFeatures() override {}
 
-  void ResetFeatureGroup(DWORD, DWORD) override {}
-  void ResetAndRefresh(DWORD, DWORD) override {}
-  void ResetCustomizedFeatures() override {}
-  void ResetTemporaryFeatures() override {}
-  void ResetFeatureIfCustomized(const std::string&) override {}
   void ResetFeatureToDefault(const std::string&) override {}
 };
 

@@ -7,6 +7,7 @@
 #include "pf/common/FeatureNames.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_PaperSizeCores.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otpf {
 
@@ -180,7 +181,7 @@ bool CPaperInfo::GetTargetArea(IDeviceModelMgr* manager, const std::string& opti
   if (IsCurrentOption(manager, "MarginShiftAutoFit", "On") && SUCCEEDED(manager->GetOptionString("MarginShiftPosition", position)) &&
       position != "NoShift" && !IsCurrentOption(manager, "PDLKind", "PS")) {
     LONG side = 0;
-    manager->GetOptionInt("MarginShiftSide1", side);
+    Otpf::GetOptionInt(*manager, "MarginShiftSide1", side);
     const LONG shift = side * 100;
     const auto is = [&](const char* a, const char* b) { return position == a || position == b; };
     // A shift applies only where the margin is narrower than it.

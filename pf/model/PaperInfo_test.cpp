@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"
@@ -320,9 +321,9 @@ TEST_F(PaperInfoOnSample, MarginsShiftsAndPostersOnUnidrv) {
   // takes the right margin with it.
   Set("MarginShiftAutoFit", "On");
   Set("MarginShiftPosition", "Portrait_Left");
-  ASSERT_EQ(Mgr().SetOptionInt("MarginShiftSide1", 10), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "MarginShiftSide1", 10), S_OK);
   EXPECT_AREA(Target("A4"), 201528, 288523);
-  ASSERT_EQ(Mgr().SetOptionInt("MarginShiftSide1", 50), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "MarginShiftSide1", 50), S_OK);
   EXPECT_AREA(Target("A4"), 209994 - 4200 - 5000, 288523);
   Set("MarginShiftAutoFit", "Off");
   // Posters.
@@ -339,7 +340,7 @@ TEST_F(PaperInfoOnSample, NoMarginsAndNoShiftUnderPostScript) {
   EXPECT_AREA(Source("A4"), 201534, 288534);
   Set("MarginShiftAutoFit", "On");
   Set("MarginShiftPosition", "Portrait_Left");
-  ASSERT_EQ(Mgr().SetOptionInt("MarginShiftSide1", 50), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "MarginShiftSide1", 50), S_OK);
   EXPECT_AREA(Target("A4"), 201534, 288534);
 }
 

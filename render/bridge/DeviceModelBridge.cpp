@@ -105,7 +105,7 @@ int DmGetFeatureValue(PdevView* pdev, const char* feature, WORD size, char* buff
 int DmGetKeyword(PdevView* pdev, const char* keyword, WORD size, char* buffer) {
   if (keyword == nullptr) return 0;
   return CopyRead(pdev, size, buffer, [keyword](Otpf::IDeviceModelMgr& manager, std::string& value) {
-    return SUCCEEDED(manager.GetGlobalAttributeString(keyword, value));
+    return SUCCEEDED(Otpf::GetGlobalAttributeString(manager, keyword, value));
   });
 }
 
@@ -133,7 +133,7 @@ int DmGetMailboxNumber(PdevView* pdev, WCHAR* buffer) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || buffer == nullptr) return 0;
   WString name;
-  if (!manager->GetFeatureDisplayNameString("MailboxNumber", name)) return 0;
+  if (!Otpf::GetFeatureDisplayNameString(*manager, "MailboxNumber", name)) return 0;
   BoundedCopy(Otpf::RemoveMnemonics(name), buffer, kDmMailboxNameChars);
   return 1;
 }
@@ -212,7 +212,7 @@ int DmCheckJobOutputOptions(Otpf::IDeviceModelMgr* manager, Otpf::CJobInfoRecord
   // A mailbox never offsets its stack, whoever chose it.
   std::string method;
   if (SUCCEEDED(manager->GetOptionString("OutputMethod", method)) && method.find(kMailBin) != std::string::npos)
-    manager->SetOptionString("OffsetStacking", "None");
+    Otpf::SetOptionString(*manager, "OffsetStacking", "None");
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/model/ModelQueries.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/DdmModelDouble.h"
@@ -498,10 +499,10 @@ TEST_F(SampleBridgeTest, PaperCodesNamesAndForms) {
   };
   for (const Case& c : {Case{"A4", 9}, Case{"Statement", 6}, Case{"Executive", 0}, Case{"SpecifySize", 256}}) {
     SCOPED_TRACE(c.option);
-    ASSERT_EQ(manager->SetOptionString("PaperSize", c.option), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(*manager, "PaperSize", c.option), S_OK);
     EXPECT_EQ(paper.GetPaperSizeKeyword(), c.code);
   }
-  ASSERT_EQ(manager->SetOptionString("PaperSize", "A4"), S_OK);
+  ASSERT_EQ(Otpf::SetOptionString(*manager, "PaperSize", "A4"), S_OK);
   // The output paper is "the same as the paper" by default.
   EXPECT_EQ(paper.GetOutputPaperSizeKeyword(), 267);
   char name[kDmPaperNameChars] = "";

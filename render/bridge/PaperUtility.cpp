@@ -5,6 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otrender {
 namespace {
@@ -86,7 +87,8 @@ WORD CCWPaperUtility::GetOutputPaperSizeKeyword() const {
 
 WORD CCWPaperUtility::GetPaperDimensionKeyword(LONG width, LONG height) const {
   std::vector<std::string> options;
-  if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector(kPaperSize, options, 0))) return kPaperCodeNone;
+  if (m_manager == nullptr || FAILED(Otpf::GetOptionNameVector(*m_manager, kPaperSize, options, 0)))
+    return kPaperCodeNone;
   for (const std::string& option : options) {
     LONG size[2] = {};
     if (!ReadNumbers(kPaperSize, option, "PaperDimension", size, 2)) continue;
@@ -130,7 +132,7 @@ WString CCWPaperUtility::GetFormName(const std::string& option) const {
 bool CCWPaperUtility::GetMargins(PaperMargins& margins) const {
   if (m_manager == nullptr) return false;
   LONG index = 0;
-  if (FAILED(m_manager->GetOptionInt("dmPaperSize", index))) index = 0;
+  if (FAILED(Otpf::GetOptionInt(*m_manager, "dmPaperSize", index))) index = 0;
   const WORD code = GetPaperSizeKeyword();
   std::string option;
   if (!ReadOption(kPaperSize, option)) return false;
@@ -158,7 +160,7 @@ bool CCWPaperUtility::ReadMarginValues(WORD index, WORD code, const char* const 
   bool all = m_manager != nullptr;
   for (size_t i = 0; i < 4; ++i) {
     LONG value = 0;
-    if (m_manager == nullptr || FAILED(m_manager->GetOptionInt(features[i + 1], value))) {
+    if (m_manager == nullptr || FAILED(Otpf::GetOptionInt(*m_manager, features[i + 1], value))) {
       all = false;
       continue;
     }

@@ -6,6 +6,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_PaperSizeCores.h"
+#include "pf/model/ModelQueries.h"
 #include "render/bridge/PaperUtility.h"
 
 namespace Otrender {
@@ -67,7 +68,7 @@ void LoadValueMap(Otpf::IDeviceModelMgr* manager, const std::string& base, const
                   TpifValueMap& map) {
   map.clear();
   std::vector<std::string> options;
-  if (FAILED(manager->GetOptionNameVector(base, options, 0))) return;
+  if (FAILED(Otpf::GetOptionNameVector(*manager, base, options, 0))) return;
   for (const std::string& option : options) {
     bool hasCode = false;
     bool hasSyntax = false;
@@ -83,7 +84,7 @@ void LoadValueMap(Otpf::IDeviceModelMgr* manager, const std::string& base, const
 void LoadNameMap(Otpf::IDeviceModelMgr* manager, const std::string& feature, TpifNameMap& map) {
   map.clear();
   std::vector<std::string> options;
-  if (FAILED(manager->GetOptionNameVector(feature, options, 0))) return;
+  if (FAILED(Otpf::GetOptionNameVector(*manager, feature, options, 0))) return;
   for (const std::string& option : options) {
     bool hasCode = false;
     const std::string code = FirstOptionValue(manager, feature, option, kValueKeyword, hasCode);

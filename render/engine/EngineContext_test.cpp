@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <winspool.h>
+#include "pf/model/ModelQueries.h"
 #include "render/ddd/DddRecord.h"
 #include "render/base/EngineUtil.h"
 #include "render/bridge/DeviceModelBridge.h"
@@ -82,8 +83,8 @@ TEST_F(EngineContextTest, SamplePapersGiveTheirGeometry) {
     SCOPED_TRACE(c.name);
     Install(c.driver);
     Otpf::IDeviceModelMgr* manager = m_pdev->GetDeviceModelMgr();
-    ASSERT_EQ(manager->SetOptionString("PaperSize", c.paper), S_OK);
-    ASSERT_EQ(manager->SetOptionString("Orientation", c.orientation), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(*manager, "PaperSize", c.paper), S_OK);
+    ASSERT_EQ(Otpf::SetOptionString(*manager, "Orientation", c.orientation), S_OK);
     GDIINFO gdi{};
     DEVINFO dev{};
     EnginePdev* context = Enable(gdi, dev);

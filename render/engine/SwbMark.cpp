@@ -13,6 +13,7 @@
 #include "pf/ddm/SwbHandler.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "render/base/DriverFiles.h"
 #include "render/base/EngineLocks.h"
 #include "render/base/EngineUtil.h"
@@ -134,7 +135,7 @@ bool SwbGetOutputBinText(EnginePdev* context, SwbJobFacts& job) {
   std::string option;
   WString name;
   if (FAILED(manager->GetOptionString("OutputBin", option)) ||
-      !manager->GetOptionDisplayNameString("OutputBin", option, name))
+      !Otpf::GetOptionDisplayNameString(*manager, "OutputBin", option, name))
     return false;
   const size_t end = name.find(u'\r');
   if (end != WString::npos) name.resize(end);

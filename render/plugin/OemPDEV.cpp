@@ -21,6 +21,7 @@
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModel_GpdPpd.h"
 #include "pf/model/FinishingDecisions.h"
+#include "pf/model/ModelQueries.h"
 #include "render/plugin/ModuleState.h"
 
 namespace Otrender {
@@ -78,7 +79,7 @@ void CorrectForSplwow64(COemPDEVUni& pdev) {
   Otpf::CDeviceModelMgrDdm* manager = pdev.GetDeviceModelMgr();
   if (!UtilIsSplwow64() || Otpf::IsRawOnlyPrinter(pdev.Printer())) return;
   if (Otpf::HasWatermarkName(manager) || Otpf::IsHeaderFooterEnabled(manager)) {
-    manager->SetOptionString("MetafileSpool", "True");
+    Otpf::SetOptionString(*manager, "MetafileSpool", "True");
     return;
   }
   std::string pdl;
@@ -87,9 +88,9 @@ void CorrectForSplwow64(COemPDEVUni& pdev) {
   if (FAILED(manager->GetOptionString("Sealwright", sealwright)) || sealwright != "On") return;
   Otpf::CSwbHandler handler(pdev.Printer(), manager);
   if (handler.IsEnabled())
-    manager->SetOptionString("MetafileSpool", "True");
+    Otpf::SetOptionString(*manager, "MetafileSpool", "True");
   else
-    manager->SetOptionString("Sealwright", "Off");
+    Otpf::SetOptionString(*manager, "Sealwright", "Off");
 }
 
 }  // namespace

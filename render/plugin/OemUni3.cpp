@@ -10,6 +10,7 @@
 #include "pf/common/Log.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DevmodeHandler.h"
+#include "pf/model/ModelQueries.h"
 #include "render/plugin/Hooks.h"
 #include "render/plugin/ModuleState.h"
 
@@ -311,7 +312,7 @@ HRESULT COemUni3::TakeOver(PDEVOBJ pdevobjOld, PDEVOBJ pdevobjNew) {
   const DocumentInfoBase* info = newPdev->GetDocumentInfo();
   if (info != nullptr && !info->PageStarted() && !newPdev->OutputColor().empty() &&
       newPdev->GetDeviceModelMgr() != nullptr)
-    newPdev->GetDeviceModelMgr()->SetOptionString("OutputColor", newPdev->OutputColor());
+    Otpf::SetOptionString(*newPdev->GetDeviceModelMgr(), "OutputColor", newPdev->OutputColor());
   return S_OK;
 }
 

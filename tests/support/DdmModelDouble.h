@@ -20,12 +20,10 @@ class DdmModelDouble : public Otpf::CDeviceModelMgrDdm {
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     return table.GetOptionString(feature, option);
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return table.GetOptionWide(feature, option);
-  }
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override { return table.GetOptionInt(feature, number); }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    if (feature == nullptr || option == nullptr) return E_FAIL;
     sets.emplace_back(feature, option);
+    if (result != nullptr) *result = 0;
     return WriteDescribedOption(table, feature, option);
   }
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override {
@@ -40,11 +38,11 @@ class DdmModelDouble : public Otpf::CDeviceModelMgrDdm {
     *size = needed;
     return S_OK;
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) override {
-    return table.GetOptionNameVector(feature, names, selection);
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
+    return table.GetOptionList(feature, names, count, selection);
   }
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
-    return table.GetGlobalAttributeString(attribute, text);
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override {
+    return table.GetGlobalAttribute(attribute, type, data, size);
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
@@ -54,11 +52,12 @@ class DdmModelDouble : public Otpf::CDeviceModelMgrDdm {
                                    const std::string& attribute, std::vector<std::string>& values) override {
     return table.GetOptionAttributeValues(feature, option, attribute, values);
   }
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& text) override {
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) override {
+    if (feature == nullptr || text == nullptr) return E_INVALIDARG;
     const auto it = displayNames.find(feature);
-    if (it == displayNames.end()) return false;
-    text = it->second;
-    return true;
+    if (it == displayNames.end()) return E_FAIL;
+    *text = it->second.c_str();
+    return S_OK;
   }
   bool ApplyFinalSolutions() override {
     ++finalSolutions;

@@ -27,11 +27,13 @@ class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
   int itemReads = 0;
   int keywordReads = 0;
 
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override {
     ++keywordReads;
     const auto found = keywords.find(attribute);
     if (found == keywords.end()) return E_FAIL;
-    text = found->second;
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<const BYTE*>(found->second.c_str());
+    *size = static_cast<DWORD>(found->second.size() + 1);
     return S_OK;
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
@@ -62,11 +64,12 @@ class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
     option = found->second;
     return S_OK;
   }
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override {
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override {
+    if (feature == nullptr || option == nullptr || name == nullptr) return E_INVALIDARG;
     const auto found = optionNames.find({feature, option});
-    if (found == optionNames.end()) return false;
-    name = found->second;
-    return true;
+    if (found == optionNames.end()) return E_FAIL;
+    *name = found->second.c_str();
+    return S_OK;
   }
   HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
     if (refuseWrites) return E_FAIL;

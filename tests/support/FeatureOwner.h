@@ -57,18 +57,18 @@ class FeatureOwner : public NullDeviceModelMgr {
     Otpf::CDeviceModel* core = Core();
     return core != nullptr ? core->SetOption(&pair, result) : E_FAIL;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    DWORD result = 0;
-    return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
-  }
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    DWORD written = 0;
-    DWORD result = 0;
-    if (Otpf::CFeature* found = Find(feature))
-      return found->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
+  HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                              DWORD count, DWORD* written, DWORD* result) override {
+    if (pairs == nullptr || count == 0) return E_FAIL;
+    DWORD scratchWritten = 0;
+    DWORD scratchResult = 0;
+    if (written == nullptr) written = &scratchWritten;
+    if (result == nullptr) result = &scratchResult;
+    if (Otpf::CFeature* found = Find(pairs[0].pszFeature))
+      return found->SetOptionsInDevmode(devmode, size, resolveConflicts, pairs, count, written, result);
     Otpf::CDeviceModel* core = Core();
-    return core != nullptr ? core->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result) : E_FAIL;
+    return core != nullptr ? core->SetOptionsInDevmode(devmode, size, resolveConflicts, pairs, count, written, result)
+                           : E_FAIL;
   }
   Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
   bool GetCustomizeState() override { return customized; }

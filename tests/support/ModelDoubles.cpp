@@ -14,6 +14,7 @@ bool DescribesFeature(const FakeDeviceModelMgr& manager, const std::string& feat
 HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const std::string& option) {
   if (!DescribesFeature(manager, feature)) return E_FAIL;
   manager.options[feature] = option;
+  manager.wideOptions.erase(feature);
   return S_OK;
 }
 

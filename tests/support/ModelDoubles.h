@@ -3,7 +3,6 @@
 // light access: fixed answers from tables that a test fills, and a record of
 // the questions asked.
 
-#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -24,6 +23,7 @@
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/NullDeviceModelMgr.h"
 
 namespace ottest {
@@ -55,39 +55,21 @@ using NullDeviceModelMgr = Otpf::CNullDeviceModelMgr;
 // not filled lists nothing).
 class FakeDeviceModelMgr : public NullDeviceModelMgr {
  public:
-  // The wide texts first, then the narrow options widened.
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    wideReads.push_back(feature);
+  // The wide texts (in UTF-8) first, then the narrow options; every read
+  // is recorded.
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
+    optionReads.push_back(feature);
     const auto wide = wideOptions.find(feature);
     if (wide != wideOptions.end()) {
-      option = wide->second;
+      option = Otpf::WideToUtf8(wide->second);
       return S_OK;
     }
-    const auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    option = Otpf::Utf8ToWide(it->second);
-    return S_OK;
-  }
-  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto it = options.find(feature);
     if (it == options.end()) {
       option.clear();
       return E_FAIL;
     }
     option = it->second;
-    return S_OK;
-  }
-  // The option text as a signed decimal number (0 for a text without
-  // digits); E_FAIL for a missing feature or a number past 32 bits.
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    number = 0;
-    const auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    long long value = 0;
-    const char* first = it->second.c_str();
-    const auto [end, error] = std::from_chars(first, first + it->second.size(), value);
-    if (error == std::errc::result_out_of_range || value < INT32_MIN || value > INT32_MAX) return E_FAIL;
-    number = error == std::errc() && end != first ? static_cast<LONG>(value) : 0;
     return S_OK;
   }
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
@@ -104,10 +86,6 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
     }
     return answer;
   }
-  HRESULT GetFeatureNameList(std::list<std::string>& names) override {
-    names.insert(names.end(), features.begin(), features.end());
-    return S_OK;
-  }
   HRESULT GetFeatureList(const char* const** names, DWORD* count) override {
     if (names == nullptr || count == nullptr) return E_INVALIDARG;
     m_featurePointers.clear();
@@ -116,22 +94,26 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
     *count = static_cast<DWORD>(m_featurePointers.size());
     return S_OK;
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
-                              DWORD selection) override {
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
+    if (feature == nullptr || names == nullptr || count == nullptr) return E_INVALIDARG;
     const std::vector<std::string>* list = OptionList(feature, selection);
     if (list == nullptr) return E_FAIL;
-    names.insert(names.end(), list->begin(), list->end());
+    m_optionPointers.clear();
+    for (const std::string& option : *list) m_optionPointers.push_back(option.c_str());
+    *names = m_optionPointers.data();
+    *count = static_cast<DWORD>(m_optionPointers.size());
     return S_OK;
   }
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    const std::vector<std::string>* list = OptionList(feature, selection);
-    if (list == nullptr) return E_FAIL;
-    names.insert(names.end(), list->begin(), list->end());
-    return S_OK;
-  }
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
+  // The global texts as narrow text (E_INVALIDARG for a keyword not in the
+  // table); every read is recorded.
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override {
     globalReads.push_back(attribute);
-    return attributes.Global(attribute, text);
+    const auto it = attributes.globals.find(attribute);
+    if (it == attributes.globals.end()) return E_INVALIDARG;
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<const BYTE*>(it->second.c_str());
+    *size = static_cast<DWORD>(it->second.size() + 1);
+    return S_OK;
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
@@ -182,7 +164,7 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
   AttributeTables attributes;
   HANDLE printer = nullptr;
   std::vector<std::string> globalReads;
-  std::vector<std::string> wideReads;
+  std::vector<std::string> optionReads;
   int featureStateUpdates = 0;
   std::set<std::string> disabledFeatures;
   std::vector<std::string> features;
@@ -221,6 +203,7 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
   }
 
   std::vector<const char*> m_featurePointers;
+  std::vector<const char*> m_optionPointers;
 };
 
 class FakeLiteAccess : public Otpf::CDMLiteAccess {
@@ -413,7 +396,7 @@ class FakeDataMgr : public DataMgrDouble {
   }
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
     if (m_manager == nullptr) return E_FAIL;
-    return m_manager->GetGlobalAttributeString(attribute, text);
+    return Otpf::GetGlobalAttributeString(*m_manager, attribute, text);
   }
   HANDLE GetPrinter() override { return m_manager != nullptr ? m_manager->GetPrinter() : printer; }
   bool CheckSelectionAndReset(ULONG_PTR, DWORD, const std::string& feature, const std::string& option,
@@ -448,7 +431,8 @@ class FakeDataMgr : public DataMgrDouble {
 // device model takes it: refused (E_FAIL, nothing stored) for a feature the
 // description the manager stands for lacks, that is one not in `features`.
 // A control that writes a feature no description declares fails its test
-// here instead of passing on a double.
+// here instead of passing on a double. A narrow write replaces a wide text
+// of the feature (the wide texts are read first).
 HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const std::string& option);
 HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const WString& option);
 
@@ -462,7 +446,7 @@ class WritableDataMgr : public FakeDataMgr {
     return WriteDescribedOption(*m_writable, feature, option);
   }
   HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return m_writable->GetOptionWide(feature, option);
+    return Otpf::GetOptionWide(*m_writable, feature, option);
   }
   HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
     return WriteDescribedOption(*m_writable, feature, option);
@@ -479,7 +463,7 @@ class WritableDataMgr : public FakeDataMgr {
   }
   HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
                               DWORD selection) override {
-    return m_writable->GetOptionNameVector(feature, names, selection);
+    return Otpf::GetOptionNameVector(*m_writable, feature, names, selection);
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {

@@ -25,23 +25,26 @@ class SampleDescriptionManager : public FakeDeviceModelMgr {
     option.clear();
     return E_FAIL;
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    std::string narrow;
-    if (FAILED(GetOptionString(feature, narrow))) return E_FAIL;
-    option = Otpf::Utf8ToWide(narrow);
+  // The test's texts first, then the description's; narrow text the
+  // manager keeps until the next read.
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override {
+    globalReads.push_back(attribute);
+    if (FAILED(attributes.Global(attribute, m_globalText)) &&
+        !Access().GetKeywordValue(nullptr, attribute, 0, m_globalText))
+      return E_FAIL;
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<const BYTE*>(m_globalText.c_str());
+    *size = static_cast<DWORD>(m_globalText.size() + 1);
     return S_OK;
   }
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
-    globalReads.push_back(attribute);
-    if (SUCCEEDED(attributes.Global(attribute, text))) return S_OK;
-    return Access().GetKeywordValue(nullptr, attribute, 0, text) ? S_OK : E_FAIL;
-  }
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& text) override {
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) override {
+    if (feature == nullptr || text == nullptr) return E_INVALIDARG;
     Otpf::DxdNodeRef node{};
     std::string name;
-    if (!FindFeature(feature, node) || !Access().GetKeywordValue(&node, "*Name:", 0, name)) return false;
-    text = Otpf::Utf8ToWide(name);
-    return true;
+    if (!FindFeature(feature, node) || !Access().GetKeywordValue(&node, "*Name:", 0, name)) return E_FAIL;
+    m_displayName = Otpf::Utf8ToWide(name);
+    *text = m_displayName.c_str();
+    return S_OK;
   }
   // Keyword attributes ("*MaxLength:") of a feature or one of its options.
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
@@ -69,6 +72,8 @@ class SampleDescriptionManager : public FakeDeviceModelMgr {
   }
 
   Otpf::CDeviceDescription_PlugIn* m_description;
+  std::string m_globalText;
+  WString m_displayName;
 };
 
 }  // namespace ottest

@@ -17,6 +17,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/manager/DeviceModelMgrImpl.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/SamplePrinter.h"
 
@@ -72,7 +73,7 @@ class SampleManager {
     m_manager->SetDescriptionAccess(m_description);
     ASSERT_EQ(m_manager->Open(1), S_OK);
     std::vector<std::string> names;
-    m_manager->GetFeatureNameVector(names);
+    Otpf::GetFeatureNameVector(*m_manager, names);
     if (resetAll)
       for (const std::string& feature : names) m_manager->ResetFeatureToDefault(feature);
     m_manager->LoadPreservedValues(m_printer->Get(), 0, false, 0);
@@ -101,7 +102,7 @@ class SampleManager {
     return option;
   }
   void Set(const std::string& feature, const std::string& option) {
-    ASSERT_EQ(m_manager->SetOptionString(feature, option), S_OK) << feature << "=" << option;
+    ASSERT_EQ(Otpf::SetOptionString(*m_manager, feature, option), S_OK) << feature << "=" << option;
   }
 
   DWORD m_coreKind = Otpf::kCoreKindUnknown;

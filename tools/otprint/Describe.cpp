@@ -13,6 +13,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/model/CustomizeInfo.h"
+#include "pf/model/ModelQueries.h"
 
 namespace otprint {
 
@@ -341,7 +342,7 @@ void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
     feature.modelled = true;
     user.GetOptionString(feature.name, feature.userOption);
     feature.userOption = ShownValue(user, feature.name, std::move(feature.userOption));
-    user.GetOptionNameVector(feature.name, feature.allowed, 0);
+    Otpf::GetOptionNameVector(user, feature.name, feature.allowed, 0);
     return true;
   };
   for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures})
@@ -357,7 +358,7 @@ void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
     FeatureInfo feature;
     feature.name = name;
     WString display;
-    if (user.GetFeatureDisplayNameString(name, display))
+    if (Otpf::GetFeatureDisplayNameString(user, name, display))
       feature.displayName = Narrow(Otpf::SelectKeyedText("", display));
     feature.inputType = "PickOne";
     std::vector<std::string> values;

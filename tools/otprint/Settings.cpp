@@ -355,7 +355,7 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
     if (!kept) return Quoted(feature) + " is kept by no store of " +
                       (m_scope == SettingsScope::User ? "your settings" : "the printer's default settings");
   }
-  if (manager.GetFeatureTypeString(feature) == kFeatureTypePrinterProperty && m_scope != SettingsScope::Printer)
+  if (Otpf::GetFeatureTypeString(manager, feature) == kFeatureTypePrinterProperty && m_scope != SettingsScope::Printer)
     return Quoted(feature) + " is a property of the printer: only --scope printer changes it";
   if (const DWORD size = ByteDataSize(manager, feature); size != 0) {
     std::vector<BYTE> bytes;
@@ -366,10 +366,10 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
              std::to_string(bytes.size());
     return {};
   }
-  switch (manager.GetInputTypeString(feature)) {
+  switch (Otpf::GetInputTypeString(manager, feature)) {
     case kInputTypePickOne: {
       std::vector<std::string> options;
-      manager.GetOptionNameVector(feature, options, 0);
+      Otpf::GetOptionNameVector(manager, feature, options, 0);
       if (std::find(options.begin(), options.end(), option) != options.end()) return {};
       // An option of the description that a restriction leaves out now.
       if (IsDescribedOption(manager, feature, option))
@@ -433,7 +433,7 @@ bool CSettingsSession::Apply(const std::vector<Assignment>& pairs, std::string& 
 }
 
 bool CSettingsSession::NeedsPrinterProperties(const std::string& feature) const {
-  if (Manager().GetFeatureTypeString(feature) == kFeatureTypePrinterProperty) return true;
+  if (Otpf::GetFeatureTypeString(Manager(), feature) == kFeatureTypePrinterProperty) return true;
   // The printer's own data (a "PRINTERDATA" feature) is saved with the
   // printer's properties only.
   const DWORD store = Otpf::StoreScopeOfFeature(Manager(), feature, m_printer);
@@ -478,8 +478,8 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
       bytes.resize(size, 0);
       made = SUCCEEDED(m_facade.SetBinaryValue(pair.first.c_str(), bytes.data(), size));
     }
-  } else if (std::string current; Manager().GetInputTypeString(pair.first) == kInputTypePickOne &&
-                                    SUCCEEDED(m_facade.GetOptionString(pair.first, current)) && current == pair.second) {
+  } else if (std::string current; Otpf::GetInputTypeString(Manager(), pair.first) == kInputTypePickOne &&
+                                  SUCCEEDED(m_facade.GetOptionString(pair.first, current)) && current == pair.second) {
     // The option a list shows already, picked again, changes nothing on a
     // sheet: nothing is weighed or written here either, so nothing that
     // writing records (the output form's check value) differs.

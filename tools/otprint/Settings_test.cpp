@@ -69,17 +69,21 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     attributes.features[{"Density", "*OEMDataType:"}] = {"TEMPORARY"};
   }
   HRESULT Open(DWORD, std::string*) override { return S_OK; }
-  DWORD GetFeatureTypeString(const std::string& feature) override {
+  DWORD GetFeatureType(const char* name) override {
+    const std::string feature = name;
     if (feature == "Finisher") return kFeatureTypePrinterProperty;
     return optionLists.count(feature) != 0 || options.count(feature) != 0 || feature == "Print" ? 1 : 0;
   }
-  DWORD GetInputTypeString(const std::string& feature) override {
+  DWORD GetInputType(const char* name) override {
+    const std::string feature = name;
     if (feature == "Copies" || feature == "Density") return kInputTypeInteger;
     if (feature == "Comment" || feature == "Code" || feature == "Note") return kInputTypeText;
     if (feature == "Print") return 8;
     return optionLists.count(feature) != 0 ? kInputTypePickOne : 11;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  HRESULT SetOption(const char* name, const char* text, DWORD*) override {
+    const std::string feature = name;
+    const std::string option = text;
     m_journal.lines.push_back("set " + feature + "=" + option);
     if (feature == "Staple" && option == "TopRight" && refuseTopRight) return E_FAIL;
     options[feature] = option;

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/CtrlBase.h"
@@ -93,7 +94,7 @@ class ControlsDataMgr : public WritableDataMgr {
     return S_OK;
   }
   HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    return m_writable->GetOptionNameList(feature, names, selection);
+    return Otpf::GetOptionNameList(*m_writable, feature, names, selection);
   }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
                                    std::vector<std::string>& values) override {

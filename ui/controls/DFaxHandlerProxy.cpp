@@ -9,6 +9,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/SharedFolders.h"
 #include "ui/display/DspDlg.h"
 #include "ui/common/ModuleState.h"
@@ -123,7 +124,7 @@ bool CDFaxHandlerProxy::LoadModule(ModuleRecord& record, IDeviceModelMgr* manage
   const DWORD length = GetModuleFileNameW(Otui::ModuleHandle(), path, kFaxPathLength);
   if (length == 0 || length >= kFaxPathLength) return false;
   std::string attribute;
-  if (manager == nullptr || FAILED(manager->GetGlobalAttributeString("*DFaxDLL:", attribute))) return false;
+  if (manager == nullptr || FAILED(Otpf::GetGlobalAttributeString(*manager, "*DFaxDLL:", attribute))) return false;
   const WString name = Utf8ToWide(attribute);
   if (!IsBareModuleName(name)) return false;
   WString full(path, length);

@@ -12,6 +12,7 @@
 #include <winnls.h>
 #include <winuser.h>
 #include "pal/base/utf.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/DisplayServices.h"
@@ -64,7 +65,7 @@ class OpenSeqDataMgr : public ottest::WritableDataMgr {
   }
   bool GetSaveFlag() override { return saveFlag; }
   HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    return m_writable->GetOptionInt(feature, number);
+    return Otpf::GetOptionInt(*m_writable, feature, number);
   }
   bool GetResourceDlls(const std::string&, WString& list) override {
     list = W("otstr");

@@ -13,6 +13,7 @@
 
 #include "pf/description/DeviceDescription.h"
 #include "pf/manager/DataMgrImpl.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/controls/Controls.h"
 #include "ui/display/DisplayServices.h"
@@ -209,7 +210,9 @@ class DefaultsDataMgr : public ottest::WritableDataMgr {
       for (const auto& [f, o] : it->second) manager.options[f] = o;
     return true;
   }
-  HRESULT GetFeatureNameList(std::list<std::string>& names) override { return manager.GetFeatureNameList(names); }
+  HRESULT GetFeatureNameList(std::list<std::string>& names) override {
+    return Otpf::GetFeatureNameList(manager, names);
+  }
   HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
     log.push_back(std::string("binary ") + feature + " " + std::to_string(size) + " " + std::to_string(data[0]));
     return S_OK;

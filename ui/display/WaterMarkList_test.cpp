@@ -13,6 +13,7 @@
 #include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/manager/DataMgrImpl.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
 
@@ -32,7 +33,7 @@ class WaterMarkListTest : public ottest::MachineRootTest, protected ottest::Samp
   }
   WString Wide(const std::string& feature) {
     WString text;
-    EXPECT_EQ(Mgr().GetOptionWide(feature, text), S_OK) << feature;
+    EXPECT_EQ(Otpf::GetOptionWide(Mgr(), feature, text), S_OK) << feature;
     return text;
   }
   LOGFONTW Font() {
@@ -43,8 +44,8 @@ class WaterMarkListTest : public ottest::MachineRootTest, protected ottest::Samp
   }
   // A watermark of the user's, made as the editor makes one.
   void Make(Otpf::CWaterMarkList& list, const WString& name, LONG angle) {
-    ASSERT_EQ(Mgr().SetOptionWide("wmText", name + W(" text")), S_OK);
-    ASSERT_EQ(Mgr().SetOptionInt("wmAngle", angle), S_OK);
+    ASSERT_EQ(Otpf::SetOptionWide(Mgr(), "wmText", name + W(" text")), S_OK);
+    ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", angle), S_OK);
     ASSERT_EQ(list.Save(m_data, name), S_OK);
   }
 
@@ -164,15 +165,15 @@ TEST_F(WaterMarkListTest, AChangedUserWatermarkIsStoredOrPutBack) {
   ASSERT_NO_FATAL_FAILURE(Make(list, W("Mine"), 30));
   ASSERT_EQ(list.Select(m_data, W("Mine")), S_OK);
   EXPECT_FALSE(list.IsCurrentModified(m_data));
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 60), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 60), S_OK);
   EXPECT_TRUE(list.IsCurrentModified(m_data));
   ASSERT_EQ(list.ResolveCurrentModified(m_data, true), S_OK);
   EXPECT_EQ(Current("wmAngle"), "30");
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 60), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 60), S_OK);
   ASSERT_EQ(list.ResolveCurrentModified(m_data, false), S_OK);
   EXPECT_FALSE(list.IsCurrentModified(m_data));
   ASSERT_EQ(list.Select(m_data, W("Draft")), S_OK);
-  ASSERT_EQ(Mgr().SetOptionInt("wmAngle", 10), S_OK);
+  ASSERT_EQ(Otpf::SetOptionInt(Mgr(), "wmAngle", 10), S_OK);
   // A predefined watermark is never the user's to store.
   EXPECT_FALSE(list.IsCurrentModified(m_data));
   EXPECT_EQ(list.ResolveCurrentModified(m_data, false), E_FAIL);

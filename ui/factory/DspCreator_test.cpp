@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pal/base/utf.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/WaterMarkList.h"
@@ -113,7 +114,7 @@ class WatermarkSheetData : public ottest::WritableDataMgr {
  public:
   using ottest::WritableDataMgr::WritableDataMgr;
   HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    return m_writable->GetOptionNameList(feature, names, selection);
+    return Otpf::GetOptionNameList(*m_writable, feature, names, selection);
   }
 };
 

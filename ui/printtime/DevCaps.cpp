@@ -10,6 +10,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/devmode/DevmodeEmulation.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otui {
 namespace {
@@ -287,7 +288,7 @@ bool CDevCap_NupCaps::Compute(WORD, void* output, LONG& result) {
 bool CDevCap_EnumResolutions::BuildResolutionList() {
   if (!m_resolutions.empty()) return true;
   std::vector<std::string> options;
-  if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector("Resolution", options, 0))) return false;
+  if (m_manager == nullptr || FAILED(Otpf::GetOptionNameVector(*m_manager, "Resolution", options, 0))) return false;
   std::vector<Resolution> resolutions;
   for (const std::string& option : options) {
     Resolution resolution{};
@@ -361,7 +362,7 @@ void CDevCap_xxxExtentCaps::AddDimensions(const std::vector<std::string>& option
 bool CDevCap_xxxExtentCaps::BuildDimensionList() {
   if (!m_dimensions.empty()) return true;
   std::vector<std::string> options;
-  if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector("PaperSize", options, 1))) return false;
+  if (m_manager == nullptr || FAILED(Otpf::GetOptionNameVector(*m_manager, "PaperSize", options, 1))) return false;
   AddDimensions(options);
   return true;
 }
@@ -459,15 +460,15 @@ void CDevCap_InputBinCaps::AddBinOptions(const std::vector<std::string>& options
     // the choice that makes it ("By the driver's settings"): an
     // application never gets a bin without a name.
     WString name;
-    if (!m_manager->GetOptionDisplayNameString("DefaultSource", "FormSource", name) || name.empty())
-      if (!m_manager->GetOptionDisplayNameString("PaperTraySelectionMethod", method, name)) name.clear();
+    if (!Otpf::GetOptionDisplayNameString(*m_manager, "DefaultSource", "FormSource", name) || name.empty())
+      if (!Otpf::GetOptionDisplayNameString(*m_manager, "PaperTraySelectionMethod", method, name)) name.clear();
     if (!name.empty()) bins.push_back({static_cast<WORD>(DMBIN_FORMSOURCE), name});
   }
   const std::vector<std::pair<DWORD, DWORD>> map = GetEmulatedBinMap();
   std::vector<Bin> plain;
   for (const std::string& option : options) {
     Bin bin{};
-    if (GetBinNumber(option, bin.number) && m_manager->GetOptionDisplayNameString("InputBin", option, bin.name))
+    if (GetBinNumber(option, bin.number) && Otpf::GetOptionDisplayNameString(*m_manager, "InputBin", option, bin.name))
       plain.push_back(bin);
   }
   // The bins that applications see under their emulated numbers, in the
@@ -490,7 +491,7 @@ void CDevCap_InputBinCaps::AddBinOptions(const std::vector<std::string>& options
 bool CDevCap_InputBinCaps::BuildBinList() {
   if (!m_bins.empty()) return true;
   std::vector<std::string> options;
-  if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector("InputBin", options, 0))) return false;
+  if (m_manager == nullptr || FAILED(Otpf::GetOptionNameVector(*m_manager, "InputBin", options, 0))) return false;
   AddBinOptions(options, m_bins);
   RemoveHiddenBins();
   // Applications offer the bins by name: one name stands for one bin.

@@ -10,6 +10,7 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otui {
 
@@ -98,7 +99,7 @@ bool CDevCaps_Handler::RefreshCaps(const WORD* indexes, DWORD count, DWORD targe
 
 void CDevCaps_Handler::ClearChangeFlags() {
   if (m_manager == nullptr) return;
-  for (const char* flag : kCapsChangeFlags) m_manager->SetOptionString(flag, "Off");
+  for (const char* flag : kCapsChangeFlags) Otpf::SetOptionString(*m_manager, flag, "Off");
 }
 
 // The handler over the printer's default settings -----------------------------------
@@ -135,7 +136,7 @@ CDevCaps_HandlerForDevice::CDevCaps_HandlerForDevice(Otpf::IDeviceModelMgr* mana
         own->LoadPreservedValues(managerPrinter, Otpf::kLoadPrinterProperties, false, 0);
         for (const char* flag : kCapsChangeFlags) {
           std::string option;
-          if (SUCCEEDED(manager->GetOptionString(flag, option))) own->SetOptionString(flag, option);
+          if (SUCCEEDED(manager->GetOptionString(flag, option))) Otpf::SetOptionString(*own, flag, option);
         }
         m_ownManager = std::move(own);
         m_manager = m_ownManager.get();
@@ -154,7 +155,7 @@ void CDevCaps_HandlerForDevice::ClearChangeFlags() {
   CDevCaps_Handler::ClearChangeFlags();
   if (m_manager == nullptr) return;
   if (m_callerManager != nullptr && m_callerManager != m_manager)
-    for (const char* flag : kCapsChangeFlags) m_callerManager->SetOptionString(flag, "Off");
+    for (const char* flag : kCapsChangeFlags) Otpf::SetOptionString(*m_callerManager, flag, "Off");
   m_manager->SavePreservedValues(m_printer, Otpf::kLoadPrinterProperties);
 }
 

@@ -12,6 +12,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
+#include "pf/model/ModelQueries.h"
 #include "ui/printtime/DevCaps.h"
 
 namespace Otui {
@@ -65,7 +66,7 @@ bool CDevCap_PaperCaps::GetFormName(const std::string& option, WString& name) {
 }
 
 bool CDevCap_PaperCaps::GetPaperDisplayName(const std::string& option, WString& name) {
-  return m_manager->GetOptionDisplayNameString("PaperSize", option, name);
+  return Otpf::GetOptionDisplayNameString(*m_manager, "PaperSize", option, name);
 }
 
 bool CDevCap_PaperCaps::GetPaperDimension(const std::string& option, SIZE& size) {
@@ -126,7 +127,7 @@ void CDevCap_PaperCaps::AddPaperOptions(const std::vector<std::string>& options)
 bool CDevCap_PaperCaps::BuildPaperList() {
   if (!m_records.empty()) return true;
   std::vector<std::string> options;
-  if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector("PaperSize", options, 23))) return false;
+  if (m_manager == nullptr || FAILED(Otpf::GetOptionNameVector(*m_manager, "PaperSize", options, 23))) return false;
   AddPaperOptions(options);
   AddSelectedForm();
   return true;
@@ -255,7 +256,8 @@ bool CDevCap_PaperCaps_Uni::GetCustomPaperDimension(const std::string& option, S
     return true;
   LONG width = 0;
   LONG length = 0;
-  if (SUCCEEDED(m_manager->GetOptionInt("PaperWidth", width)) && SUCCEEDED(m_manager->GetOptionInt("PaperLength", length))) {
+  if (SUCCEEDED(Otpf::GetOptionInt(*m_manager, "PaperWidth", width)) &&
+      SUCCEEDED(Otpf::GetOptionInt(*m_manager, "PaperLength", length))) {
     size.cx = width;
     size.cy = length;
   }

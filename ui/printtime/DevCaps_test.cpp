@@ -37,14 +37,17 @@ class CapsModel : public Otpf::CNullDeviceModelMgr {
     option = it->second;
     return S_OK;
   }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
     current[feature] = option;
     return S_OK;
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
     const auto it = options.find(feature);
     if (it == options.end()) return E_FAIL;
-    names = it->second;
+    m_optionPointers.clear();
+    for (const std::string& option : it->second) m_optionPointers.push_back(option.c_str());
+    *names = m_optionPointers.data();
+    *count = static_cast<DWORD>(m_optionPointers.size());
     return S_OK;
   }
   HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
@@ -70,11 +73,11 @@ class CapsModel : public Otpf::CNullDeviceModelMgr {
     values.insert(values.end(), it->second.begin(), it->second.end());
     return S_OK;
   }
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& text) override {
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) override {
     const auto it = displayNames.find({feature, option});
-    if (it == displayNames.end()) return false;
-    text = it->second;
-    return true;
+    if (it == displayNames.end()) return E_FAIL;
+    *text = it->second.c_str();
+    return S_OK;
   }
 
   void Paper(const std::string& option, DWORD formId, int32_t width, int32_t length, const WString& display,
@@ -96,6 +99,9 @@ class CapsModel : public Otpf::CNullDeviceModelMgr {
     std::memcpy(bytes.data() + 4, &length, 4);
     attributes[{"PaperSize", option, "PaperDimension"}] = bytes;
   }
+
+ private:
+  std::vector<const char*> m_optionPointers;
 };
 
 struct PlainCase {

@@ -25,6 +25,7 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 
 namespace Otui {
 namespace {
@@ -242,7 +243,7 @@ std::string CDocEvent::ReadOption(const char* feature) {
 bool CDocEvent::ReadCreateJobType(LONG& value) {
   value = 0;
   if (!m_modelOpen) return false;
-  return SUCCEEDED(m_model->GetOptionInt("DocEventCreateJobType", value));
+  return SUCCEEDED(Otpf::GetOptionInt(*m_model, "DocEventCreateJobType", value));
 }
 
 int CDocEvent::OnCreateDCPre(ULONG inSize, PVOID in, ULONG, PVOID) {

@@ -19,6 +19,7 @@
 #include "pf/description/DeviceDescription.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "ui/printtime/AuxiliaryJob.h"
 #include "ui/printtime/DocEvent.h"
 #include "ui/printtime/FaxCoverSheet.h"
@@ -70,7 +71,7 @@ bool CDocEvent::CollectExternalData(std::vector<BYTE>& block) {
   block.clear();
   if (!m_modelOpen) return false;
   std::list<std::string> names;
-  if (FAILED(m_model->GetFeatureNameList(names))) return false;
+  if (FAILED(Otpf::GetFeatureNameList(*m_model, names))) return false;
   for (const std::string& name : names) {
     std::vector<std::string> dataType;
     if (FAILED(m_model->GetFeatureAttributeValues(name, "*OEMDataType:", dataType)) || dataType.empty()) continue;
@@ -201,21 +202,21 @@ void CDocEvent::SetDestinationItem() {
   WString text;
   if (jobType == "SaveToMailBox") {
     WString name;
-    if (m_model->GetFeatureDisplayNameString("MailboxNumber", name)) text = Otpf::RemoveMnemonics(name);
+    if (Otpf::GetFeatureDisplayNameString(*m_model, "MailboxNumber", name)) text = Otpf::RemoveMnemonics(name);
     if (m_description != nullptr) {
       Otpf::CResourceHandler resources(m_description->GetDirectory());
       WString join;
       if (resources.LoadString(m_description, kMailboxJoinString, join)) text += join;
     }
     WString number;
-    if (SUCCEEDED(m_model->GetOptionWide("MailboxNumber", number))) text += number;
+    if (SUCCEEDED(Otpf::GetOptionWide(*m_model, "MailboxNumber", number))) text += number;
   } else if (jobType == "Form") {
-    m_model->GetOptionWide("FormName", text);
+    Otpf::GetOptionWide(*m_model, "FormName", text);
   } else if (m_coreKind == kDocEventCorePostScript) {
-    m_model->GetOptionDisplayNameString("OutputMethod", ReadOption("OutputMethod"), text);
+    Otpf::GetOptionDisplayNameString(*m_model, "OutputMethod", ReadOption("OutputMethod"), text);
   } else {
     if (ReadOption("MailboxTray") == "True") SetMailboxTrayItem();
-    m_model->GetOptionDisplayNameString("OutputBin", ReadOption("OutputBin"), text);
+    Otpf::GetOptionDisplayNameString(*m_model, "OutputBin", ReadOption("OutputBin"), text);
   }
   m_jobInfo.SetItemWide(Otpf::kJobItemDestination, text.c_str());
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/printtime/DocEvent.h"
 #include "ui/printtime/WMJobGenerator.h"
@@ -55,7 +56,7 @@ std::string CDocEventPS::EmitForegroundWatermark(const WMJobParams& params) {
 void CDocEventPS::StampPostScriptPage() {
   Otpf::IDeviceModelMgr* model = m_modelOpen ? m_model.get() : nullptr;
   WString name;
-  if (model == nullptr || FAILED(model->GetOptionWide("wmName", name)) || name.empty()) return;
+  if (model == nullptr || FAILED(Otpf::GetOptionWide(*model, "wmName", name)) || name.empty()) return;
   if (m_devmode.size() < kPublicDevmodeSize) return;
   const auto* devmode = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
   const char* paper = nullptr;

@@ -11,6 +11,7 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
+#include "pf/model/ModelQueries.h"
 #include "ui/printtime/DocEvent.h"
 #include "ui/printtime/HeaderFooter.h"
 #include "ui/printtime/PageStamp.h"
@@ -118,7 +119,7 @@ bool CDocEventPCLRZL::RefusesPrintTimeStamps() {
     // printed unmarked.
     return !handler.IsEnabled();
   }
-  model->SetOptionString("Sealwright", "Off");
+  Otpf::SetOptionString(*model, "Sealwright", "Off");
   return false;
 }
 

@@ -59,7 +59,7 @@ bool CDocEvent::CheckFormJob() {
 
 bool CDocEvent::CheckDeviceText(const char* feature) {
   WString text;
-  if (!m_modelOpen || FAILED(m_model->GetOptionWide(feature, text))) return false;
+  if (!m_modelOpen || FAILED(Otpf::GetOptionWide(*m_model, feature, text))) return false;
   if (Otpf::CCheckStringCode(m_model.get(), feature).ToDeviceCodePage(text, false)) return true;
   // Said, not only refused: the user learns which setting to mend.
   const std::string line = std::string("otui: the text of \"") + feature + "\" does not fit the device\n";
@@ -67,7 +67,7 @@ bool CDocEvent::CheckDeviceText(const char* feature) {
   CPrintTimeData data(m_model.get(), m_description);
   // The setting as the sheets show it; its own name when it has none.
   WString name;
-  if (m_model->GetFeatureDisplayNameString(feature, name) && !name.empty())
+  if (Otpf::GetFeatureDisplayNameString(*m_model, feature, name) && !name.empty())
     name = Otpf::RemoveMnemonics(name);
   else
     name = Otpf::Utf8ToWide(feature);

@@ -246,7 +246,7 @@ bool HeaderFooterContext::LoadDescriptionString(UINT id, WString& text) {
 bool HeaderFooterContext::BuildHeaderFooterFont(LOGFONTW& font) const {
   font = LOGFONTW{};
   WString face;
-  if (m_model != nullptr) m_model->GetOptionWide("HFFont", face);
+  if (m_model != nullptr) Otpf::GetOptionWide(*m_model, "HFFont", face);
   struct Search {
     const WString* face;
     LOGFONTW found{};
@@ -278,7 +278,7 @@ bool HeaderFooterContext::BuildHeaderFooterFont(LOGFONTW& font) const {
     font.lfQuality = 2;  // PROOF_QUALITY
   }
   LONG points = 0;
-  if (m_model != nullptr) m_model->GetOptionInt("HFFontSize", points);
+  if (m_model != nullptr) Otpf::GetOptionInt(*m_model, "HFFontSize", points);
   const int resolution = m_devmode != nullptr ? m_devmode->dmPrintQuality : 0;
   font.lfHeight = -MulDiv(points, resolution, 72);
   font.lfWidth = 0;
@@ -321,9 +321,9 @@ WString HeaderFooterContext::SendingUserId() {
     const bool admin = IsOptionEqual("AccountMode", "Administrator");
     WString owner;
     if (IsOptionEqual(admin ? "AccountPopup_Admin" : "AccountPopup_User", "On"))
-      m_model->GetOptionWide("JobOwnerName_Popup", owner);
+      Otpf::GetOptionWide(*m_model, "JobOwnerName_Popup", owner);
     else if (IsOptionEqual(admin ? "SpecifyJobOwnerName_Admin" : "SpecifyJobOwnerName_User", "EnterName"))
-      m_model->GetOptionWide(admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner);
+      Otpf::GetOptionWide(*m_model, admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner);
     else
       owner = login;
     if (owner.empty() && haveLogin) owner = login;
@@ -340,9 +340,9 @@ WString HeaderFooterContext::JobUserId(const WString& jobUser, const WString& jo
     const bool admin = IsOptionEqual("AccountMode", "Administrator");
     WString owner;
     if (IsOptionEqual(admin ? "AccountPopup_Admin" : "AccountPopup_User", "On"))
-      m_model->GetOptionWide("JobOwnerName_Popup", owner);
+      Otpf::GetOptionWide(*m_model, "JobOwnerName_Popup", owner);
     else if (IsOptionEqual(admin ? "SpecifyJobOwnerName_Admin" : "SpecifyJobOwnerName_User", "EnterName"))
-      m_model->GetOptionWide(admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner);
+      Otpf::GetOptionWide(*m_model, admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner);
     else
       owner = jobUser;
     return owner;
@@ -352,7 +352,7 @@ WString HeaderFooterContext::JobUserId(const WString& jobUser, const WString& jo
   const bool user = account == 1;
   if (ReadNameCode(user ? "SpecifyJobOwnerName_User" : "SpecifyJobOwnerName_Admin", specify) && specify == 7) {
     WString owner;
-    m_model->GetOptionWide(user ? "JobOwnerName_User" : "JobOwnerName_Admin", owner);
+    Otpf::GetOptionWide(*m_model, user ? "JobOwnerName_User" : "JobOwnerName_Admin", owner);
     return owner;
   }
   return jobUser + u"\\" + jobMachine;

@@ -12,6 +12,7 @@
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/ddm/Watermark.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/PaperInfo.h"
 
 namespace Otui {
@@ -67,7 +68,8 @@ bool ComputeStampOffset(const StampPlacement& placement, StampSize area, StampPo
   ey /= 100;
   if (ex <= 0 || ey <= 0) return false;
   LONG horizontal = 0, vertical = 0;
-  if (FAILED(model->GetOptionInt("wmHorizontal", horizontal)) || FAILED(model->GetOptionInt("wmVertical", vertical)))
+  if (FAILED(Otpf::GetOptionInt(*model, "wmHorizontal", horizontal)) ||
+      FAILED(Otpf::GetOptionInt(*model, "wmVertical", vertical)))
     return false;
   offset.x = static_cast<float>(horizontal) * area.width / ex;
   offset.y = static_cast<float>(vertical) * area.height / ey;
@@ -214,7 +216,7 @@ LOGFONTW PrepareWatermarkFont(Otpf::IDeviceModelMgr* model, const LOGFONTW& font
   prepared.lfHeight = -MulDiv(font.lfHeight, resolution, 72);
   prepared.lfWidth = -MulDiv(font.lfWidth, resolution, 72);
   LONG angle = 0;
-  if (model != nullptr && SUCCEEDED(model->GetOptionInt("wmAngle", angle)))
+  if (model != nullptr && SUCCEEDED(Otpf::GetOptionInt(*model, "wmAngle", angle)))
     prepared.lfEscapement = prepared.lfOrientation = angle * 10;
   return prepared;
 }

@@ -13,6 +13,7 @@
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/ddm/Watermark.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "ui/printtime/PageStamp.h"
 
 namespace Otui {
@@ -216,11 +217,12 @@ bool StampBitmapWatermark(const StampPlacement& placement, HDC hdc, const PageSt
   Otpf::IDeviceModelMgr* model = placement.model;
   if (model == nullptr || placement.devmode == nullptr) return false;
   WString file;
-  if (FAILED(model->GetOptionWide("wmBitmap", file))) return false;
+  if (FAILED(Otpf::GetOptionWide(*model, "wmBitmap", file))) return false;
   if (file.empty()) return true;
   LONG scale = 0;
   std::string options;
-  if (FAILED(model->GetOptionInt("wmScale", scale)) || FAILED(model->GetOptionString("WatermarkOptions", options)))
+  if (FAILED(Otpf::GetOptionInt(*model, "wmScale", scale)) ||
+      FAILED(model->GetOptionString("WatermarkOptions", options)))
     return false;
   const char* colorMode = nullptr;
   const DWORD size = static_cast<DWORD>(placement.devmode->dmSize) + placement.devmode->dmDriverExtra;

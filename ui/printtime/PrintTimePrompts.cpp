@@ -203,7 +203,7 @@ bool CDocEvent::CheckSecurePrintInput(CPrintTimeData& data) {
 bool CDocEvent::ReadOneTimeFaxFile() {
   if (!m_modelOpen) return false;
   WString path;
-  if (FAILED(m_model->GetOptionWide("FileNameOneTime", path)) || path.empty()) return false;
+  if (FAILED(Otpf::GetOptionWide(*m_model, "FileNameOneTime", path)) || path.empty()) return false;
   // Applications can write this setting: only a regular file of the user's
   // temporary folder, reached through no link, is read (and deleted).
   if (!IsOneTimeFilePath(path)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pf/manager/DataMgrImpl.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
 
@@ -33,7 +34,7 @@ class WatermarkSelectionTest : public ottest::MachineRootTest, protected ottest:
   }
   WString Name() {
     WString name;
-    EXPECT_EQ(Mgr().GetOptionWide("wmName", name), S_OK);
+    EXPECT_EQ(Otpf::GetOptionWide(Mgr(), "wmName", name), S_OK);
     return name;
   }
 

@@ -18,6 +18,7 @@
 #include "pf/common/PrinterData.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
@@ -420,7 +421,7 @@ TEST_F(FirstMergeTest, TheSitesCustomisedDefaultsAndItsLock) {
     auto* full = reinterpret_cast<DEVMODEW*>(changed.data());
     CUiDeviceModel model;
     ASSERT_EQ(model.Open(printer, full, full, PrivatePart(changed, kCoreKindUnidrv)), S_OK);
-    EXPECT_NE(model.Manager()->SetOptionString("TTOption", "SubDev"), S_OK);
+    EXPECT_NE(Otpf::SetOptionString(*model.Manager(), "TTOption", "SubDev"), S_OK);
   }
   const HelperPtr helper = CoreHelper(printer);
   ASSERT_NE(helper, nullptr);

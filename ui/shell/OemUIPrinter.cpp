@@ -19,6 +19,7 @@
 #include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/ModelQueries.h"
 #include "ui/shell/CallTrace.h"
 #include "ui/common/ModuleState.h"
 #include "ui/shell/OemUI.h"
@@ -283,7 +284,7 @@ void IOemUI::SetFontSubstitution(HANDLE printer) {
   std::string option;
   if (FAILED(m_dataMgr.GetOptionString("pfsst_RQ6931_JIS2004", option)) || option != "On") return;
   WString none;
-  if (!m_manager->GetFeatureDisplayNameString("DontSubstiture", none)) return;
+  if (!Otpf::GetFeatureDisplayNameString(*m_manager, "DontSubstiture", none)) return;
   for (const char16_t* face : kJis2004Faces) table->SetSubstitution(WString(face), none);
   table->SaveTable();
 }

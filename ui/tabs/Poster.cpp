@@ -7,6 +7,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
@@ -145,7 +146,7 @@ bool CConstraintAction_Poster::Execute(const std::string& feature, const std::st
                                        CCstMessageCreator* creator) {
   bool done = false;
   if (why.GetCauses().empty() && why.GetTargets().empty()) {
-    done = manager != nullptr && SUCCEEDED(manager->SetOptionString(feature, option));
+    done = manager != nullptr && SUCCEEDED(Otpf::SetOptionString(*manager, feature, option));
   } else {
     const std::unique_ptr<CConstraintAction> action = CConstraintAction::Create(why.GetActionCode());
     done = action != nullptr && action->Execute(feature, option, manager, why, handler, creator);

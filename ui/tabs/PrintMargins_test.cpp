@@ -10,6 +10,7 @@
 
 #include <winnls.h>
 #include "pal/kernel32/locale.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/tabs/TabsTestSupport.h"
 
@@ -230,7 +231,7 @@ class MarginsDataMgr : public ottest::WritableDataMgr {
  public:
   using WritableDataMgr::WritableDataMgr;
   HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    return m_writable->GetOptionInt(feature, number);
+    return Otpf::GetOptionInt(*m_writable, feature, number);
   }
 };
 

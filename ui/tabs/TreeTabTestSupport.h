@@ -15,6 +15,7 @@
 #include "pal/base/utf.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/ModelQueries.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace ottest {
@@ -122,7 +123,7 @@ class TreeDataMgr : public ottest::WritableDataMgr {
     return S_OK;
   }
   HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& out, DWORD selection) override {
-    return m_model->GetOptionNameList(feature, out, selection);
+    return Otpf::GetOptionNameList(*m_model, feature, out, selection);
   }
   DWORD GetInputTypeString(const std::string& feature) override {
     const auto it = inputTypes.find(feature);
@@ -147,7 +148,9 @@ class TreeDataMgr : public ottest::WritableDataMgr {
     const auto& list = m_model->optionLists[feature];
     return static_cast<DWORD>(std::find(list.begin(), list.end(), option) - list.begin());
   }
-  HRESULT GetOptionInt(const std::string& feature, LONG& value) override { return m_model->GetOptionInt(feature, value); }
+  HRESULT GetOptionInt(const std::string& feature, LONG& value) override {
+    return Otpf::GetOptionInt(*m_model, feature, value);
+  }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
                                    std::vector<std::string>& values) override {
     return m_model->GetOptionAttributeValues(feature, option, attribute, values);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pf/common/PrinterInfo.h"
+#include "pf/model/ModelQueries.h"
 #include "tools/otprint/CommandSupport.h"
 #include "tools/otprint/Commands.h"
 #include "tools/otprint/Describe.h"
@@ -41,7 +42,7 @@ void ReportNotKept(HANDLE printer, otprint::SettingsScope scope, const std::vect
   for (const otprint::Assignment& pair : taken) {
     std::string now;
     if (FAILED(manager.GetOptionString(pair.first, now)) || now == pair.second ||
-        (manager.GetInputTypeString(pair.first) == otprint::kInputTypeInteger && SameNumber(now, pair.second)))
+        (Otpf::GetInputTypeString(manager, pair.first) == otprint::kInputTypeInteger && SameNumber(now, pair.second)))
       continue;
     std::cout << "  " << pair.first << " = "
               << otprint::VisibleText(otprint::ShownValue(manager, pair.first, pair.second))
@@ -103,7 +104,7 @@ int SetCommand(const Arguments& args) {
       manager.GetOptionString(pair.first, now);
       // A choice is made only when the option reads back: an option the
       // model did not keep is not reported as taken.
-      const DWORD inputType = manager.GetInputTypeString(pair.first);
+      const DWORD inputType = Otpf::GetInputTypeString(manager, pair.first);
       const bool kept =
           now == pair.second || (inputType == otprint::kInputTypeInteger ? SameNumber(now, pair.second)
                                                                          : inputType != otprint::kInputTypePickOne);

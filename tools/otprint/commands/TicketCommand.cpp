@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pf/common/PrinterInfo.h"
+#include "pf/model/ModelQueries.h"
 #include "tools/otprint/CommandSupport.h"
 #include "tools/otprint/Commands.h"
 #include "tools/otprint/Describe.h"
@@ -89,7 +90,7 @@ int TicketCommand(const Arguments& args) {
     std::string problems;
     for (size_t i = 0; i < before.size() && i < merged.size(); ++i)
       if (before[i].first == merged[i].first && before[i].second != merged[i].second &&
-          given.Manager().GetFeatureTypeString(merged[i].first) == otprint::kFeatureTypePrinterProperty)
+          Otpf::GetFeatureTypeString(given.Manager(), merged[i].first) == otprint::kFeatureTypePrinterProperty)
         problems += (problems.empty() ? "" : "; ") + ("\"" + otprint::VisibleText(merged[i].first) +
                                                       "\" is a property of the printer: only --scope printer "
                                                       "changes it");
