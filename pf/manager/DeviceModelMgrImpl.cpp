@@ -705,7 +705,10 @@ HRESULT CDeviceModelMgr::GetDdmRecordW(WORD, tagLOGFONTW*) { return E_FAIL; }
 HRESULT CDeviceModelMgr::GetDdmRecordA(WORD, tagLOGFONTA*) { return E_FAIL; }
 void CDeviceModelMgr::GetDdmIds(std::vector<WORD>&) {}
 DWORD CDeviceModelMgr::GetDdmValueKind(WORD, DWORD*) { return 0; }
-bool CDeviceModelMgr::GetDdmValueList(WORD, std::vector<LONG>&) { return false; }
+bool CDeviceModelMgr::GetDdmValueList(WORD, std::vector<LONG>& values) {
+  values.clear();
+  return false;
+}
 
 // --- Constraint solutions and feature states --------------------------------
 

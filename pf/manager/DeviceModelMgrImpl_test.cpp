@@ -33,6 +33,7 @@
 #include "pf/model/Feature_InputBin.h"
 #include "pf/model/Feature_PlugIn.h"
 #include "pf/model/ModelQueries.h"
+#include "pf/model/NullDeviceModelMgr.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"
@@ -871,6 +872,30 @@ TEST_F(ManagerSolutions, MacroTextsResolveToTheirFirstValue) {
   text = "@CM_Missing";
   EXPECT_FALSE(Mgr().ResolveMacroText(text));
   EXPECT_EQ(text, "@CM_Missing");
+}
+
+// A manager without item adapters answers every device-data item as absent,
+// alike whether it is the product's plain manager or the null one front ends
+// build on: a caller's list is emptied, not left holding an earlier item's
+// values.
+TEST(ManagerWithoutItems, AnswersEveryItemAsAbsent) {
+  CDeviceModelMgr plain;
+  CNullDeviceModelMgr null;
+  for (IDeviceModelMgr* manager : {static_cast<IDeviceModelMgr*>(&plain), static_cast<IDeviceModelMgr*>(&null)}) {
+    SCOPED_TRACE(manager == &plain ? "plain" : "null");
+    std::vector<LONG> values{1, 2, 3};
+    EXPECT_FALSE(manager->GetDdmValueList(7, values));
+    EXPECT_TRUE(values.empty());
+    std::vector<WORD> ids;
+    manager->GetDdmIds(ids);
+    EXPECT_TRUE(ids.empty());
+    DWORD storageClass = 99;
+    EXPECT_EQ(manager->GetDdmValueKind(7, &storageClass), 0u);
+    EXPECT_EQ(storageClass, 99u);
+    LONG value = 5;
+    EXPECT_EQ(manager->GetDdmValue(nullptr, 0, 7, &value), E_FAIL);
+    EXPECT_EQ(manager->SetDdmValue(nullptr, 0, 7, 1), E_FAIL);
+  }
 }
 
 }  // namespace
