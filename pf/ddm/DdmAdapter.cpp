@@ -160,11 +160,11 @@ HRESULT CDdmAdapter::WriteOption(DEVMODEW* devmode, DWORD size, const char* feat
 }
 
 HRESULT CDdmAdapter::ReadItem(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
-  return m_manager != nullptr ? m_manager->GetDdmValue(devmode, size, id, value) : E_FAIL;
+  return m_manager != nullptr ? m_manager->GetDeviceDataItems().GetDdmValue(devmode, size, id, value) : E_FAIL;
 }
 
 HRESULT CDdmAdapter::WriteItem(DEVMODEW* devmode, DWORD size, WORD id, LONG value) {
-  return m_manager != nullptr ? m_manager->SetDdmValue(devmode, size, id, value) : E_FAIL;
+  return m_manager != nullptr ? m_manager->GetDeviceDataItems().SetDdmValue(devmode, size, id, value) : E_FAIL;
 }
 
 bool CDdmAdapter::IsOptionAvailable(const std::string& feature, const std::string& option) {

@@ -10,16 +10,18 @@
 
 #include <windows.h>
 
+#include "pf/model/DeviceDataItems.h"
+
 namespace Otpf {
 
 class CDdmAdapter;
 class CDdmFeature;
 class IDeviceModelMgr;
 
-class CDdmAdapterList {
+class CDdmAdapterList : public IDeviceDataItems {
  public:
   CDdmAdapterList();
-  ~CDdmAdapterList();
+  ~CDdmAdapterList() override;
   CDdmAdapterList(const CDdmAdapterList&) = delete;
   CDdmAdapterList& operator=(const CDdmAdapterList&) = delete;
 
@@ -31,21 +33,21 @@ class CDdmAdapterList {
   CDdmAdapter* Find(WORD id) const;
   size_t Count() const { return m_adapters.size(); }
 
-  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value);
-  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value);
-  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length);
-  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text);
-  HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length);
-  HRESULT SetDdmRecordW(WORD id, const LOGFONTW* record);
-  HRESULT SetDdmRecordA(WORD id, const LOGFONTA* record);
-  HRESULT GetDdmRecordW(WORD id, LOGFONTW* record);
-  HRESULT GetDdmRecordA(WORD id, LOGFONTA* record);
+  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) override;
+  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override;
+  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) override;
+  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override;
+  HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length) override;
+  HRESULT SetDdmRecordW(WORD id, const LOGFONTW* record) override;
+  HRESULT SetDdmRecordA(WORD id, const LOGFONTA* record) override;
+  HRESULT GetDdmRecordW(WORD id, LOGFONTW* record) override;
+  HRESULT GetDdmRecordA(WORD id, LOGFONTA* record) override;
   // Appends every adapter's ids in creation order, not emptying the vector
   // first: an id served by two adapters is listed twice.
-  void GetDdmIds(std::vector<WORD>& ids);
-  DWORD GetDdmValueKind(WORD id, DWORD* storageClass);
+  void GetDdmIds(std::vector<WORD>& ids) override;
+  DWORD GetDdmValueKind(WORD id, DWORD* storageClass) override;
   // Empties the vector in every case.
-  bool GetDdmValueList(WORD id, std::vector<LONG>& values);
+  bool GetDdmValueList(WORD id, std::vector<LONG>& values) override;
 
  private:
   std::vector<std::unique_ptr<CDdmAdapter>> m_adapters;  // creation order

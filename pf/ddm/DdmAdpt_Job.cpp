@@ -356,7 +356,7 @@ CDdmAdpt_StampNameList::CDdmAdpt_StampNameList(IDeviceModelMgr* manager)
 HRESULT CDdmAdpt_StampNameList::GetStringValueW(const DEVMODEW* devmode, DWORD size, WORD id, WString& text) {
   if (id != Id() || Manager() == nullptr) return E_FAIL;
   const WCHAR* names = nullptr;
-  const HRESULT hr = Manager()->GetDdmStringCached(devmode, size, kStampNames, &names);
+  const HRESULT hr = Manager()->GetDeviceDataItems().GetDdmStringCached(devmode, size, kStampNames, &names);
   // A failed read leaves the text as it was.
   if (FAILED(hr)) return hr;
   if (names == nullptr) return E_FAIL;
@@ -367,7 +367,8 @@ HRESULT CDdmAdpt_StampNameList::GetStringValueW(const DEVMODEW* devmode, DWORD s
 HRESULT CDdmAdpt_StampNameList::SetStringValueW(DEVMODEW* devmode, DWORD size, WORD id, const WString& text) {
   if (id != Id() || Manager() == nullptr) return E_FAIL;
   const std::string narrow = WideToAnsi(text);
-  return Manager()->SetDdmStringA(devmode, size, kStampNames, narrow.c_str(), static_cast<DWORD>(narrow.size()));
+  return Manager()->GetDeviceDataItems().SetDdmStringA(devmode, size, kStampNames, narrow.c_str(),
+                                                       static_cast<DWORD>(narrow.size()));
 }
 
 CDdmAdpt_StampColor::CDdmAdpt_StampColor(IDeviceModelMgr* manager)

@@ -123,7 +123,7 @@ DWORD ValueBytes(DWORD storageClass, DWORD itemSize) {
 // The ids the block carries, in the manager's order.
 std::vector<WORD> BlockIds(IDeviceModelMgr* manager) {
   std::vector<WORD> ids;
-  manager->GetDdmIds(ids);
+  manager->GetDeviceDataItems().GetDdmIds(ids);
   std::erase_if(ids, IsHiddenEscapeItem);
   return ids;
 }
@@ -158,7 +158,7 @@ LONG GetItemsSize(const DdmItemTarget& target, DWORD* size) {
   uint64_t total = kItemBlockHead;
   for (const WORD id : BlockIds(target.manager)) {
     DWORD storageClass = 0xFFFFFFFF;
-    const DWORD itemSize = target.manager->GetDdmValueKind(id, &storageClass);
+    const DWORD itemSize = target.manager->GetDeviceDataItems().GetDdmValueKind(id, &storageClass);
     total += kItemEntrySize + ValueBytes(storageClass, itemSize);
   }
   if (total > 0xFFFFFFFF) return kDdmEscFailure;
@@ -178,7 +178,7 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
   BYTE* entry = data + kItemBlockHead;
   for (const WORD id : ids) {
     DWORD storageClass = 0xFFFFFFFF;
-    const DWORD itemSize = target.manager->GetDdmValueKind(id, &storageClass);
+    const DWORD itemSize = target.manager->GetDeviceDataItems().GetDdmValueKind(id, &storageClass);
     const DWORD bytes = ValueBytes(storageClass, itemSize);
     WORD kind = 0;
     std::vector<BYTE> value(bytes, 0);
@@ -186,7 +186,7 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
       case kDdmStoredNumber: {
         kind = kItemValueNumber;
         LONG number = 0;
-        target.manager->GetDdmValue(target.devmode, target.devmodeSize, id, &number);
+        target.manager->GetDeviceDataItems().GetDdmValue(target.devmode, target.devmodeSize, id, &number);
         WriteLe32(value.data(), static_cast<DWORD>(number));
         break;
       }
@@ -194,8 +194,8 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         kind = kItemValueText;
         if (bytes != 0) {
           DWORD length = bytes;
-          target.manager->GetDdmStringA(target.devmode, target.devmodeSize, id, reinterpret_cast<char*>(value.data()),
-                                        &length);
+          target.manager->GetDeviceDataItems().GetDdmStringA(target.devmode, target.devmodeSize, id,
+                                                             reinterpret_cast<char*>(value.data()), &length);
           value.back() = 0;  // the reported text never runs past its entry
         }
         break;
@@ -203,7 +203,7 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
       case kDdmStoredRecord: {
         kind = kItemValueRecord;
         LOGFONTA record{};
-        target.manager->GetDdmRecordA(id, &record);
+        target.manager->GetDeviceDataItems().GetDdmRecordA(id, &record);
         std::memcpy(value.data(), &record, sizeof record);
         break;
       }
@@ -248,13 +248,14 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
   const DWORD dmSize = target.devmodeSize;
 
   LONG oldColor = 0;
-  manager->GetDdmValue(devmode, dmSize, kOutputColorItem, &oldColor);
+  manager->GetDeviceDataItems().GetDdmValue(devmode, dmSize, kOutputColorItem, &oldColor);
   std::optional<LONG> memory;
   std::optional<LONG> item2012;
   if (!psCore) {
     LONG value = 0;
-    if (SUCCEEDED(manager->GetDdmValue(devmode, dmSize, kInstalledMemoryItem, &value))) memory = value;
-    if (SUCCEEDED(manager->GetDdmValue(devmode, dmSize, kItem2012, &value))) item2012 = value;
+    if (SUCCEEDED(manager->GetDeviceDataItems().GetDdmValue(devmode, dmSize, kInstalledMemoryItem, &value)))
+      memory = value;
+    if (SUCCEEDED(manager->GetDeviceDataItems().GetDdmValue(devmode, dmSize, kItem2012, &value))) item2012 = value;
   }
   std::optional<LONG> pendingColor;
   std::optional<LONG> colorSwitch;
@@ -286,13 +287,13 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
         }
         if (number == kOutputColorNumber && v != oldColor && v >= 4 && v <= 9) pendingColor = v;
         if (number == kColorSwitchNumber) colorSwitch = v;
-        if (FAILED(manager->SetDdmValue(devmode, dmSize, id, v))) {
+        if (FAILED(manager->GetDeviceDataItems().SetDdmValue(devmode, dmSize, id, v))) {
           // A block read, changed and written back carries items that take
           // no writes (versions, the device's own values): the value a read
           // of the block gives (0 for an item that cannot be read) is no
           // refusal.
           LONG held = 0;
-          if (FAILED(manager->GetDdmValue(devmode, dmSize, id, &held))) held = 0;
+          if (FAILED(manager->GetDeviceDataItems().GetDdmValue(devmode, dmSize, id, &held))) held = 0;
           if (held != v) refused = true;
         }
         if (number == kPaperSizeNumber) paperSize = v;
@@ -301,11 +302,11 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
       case kItemValueText: {
         // Read up to its zero or the end of its entry, whichever comes first.
         const auto* text = reinterpret_cast<const char*>(value);
-        if (FAILED(manager->SetDdmStringA(devmode, dmSize, id, text, valueSize))) {
+        if (FAILED(manager->GetDeviceDataItems().SetDdmStringA(devmode, dmSize, id, text, valueSize))) {
           const std::string given(text, strnlen(text, valueSize));
           std::vector<char> held(given.size() + 2, 0);
           DWORD length = static_cast<DWORD>(held.size());
-          if (FAILED(manager->GetDdmStringA(devmode, dmSize, id, held.data(), &length)))
+          if (FAILED(manager->GetDeviceDataItems().GetDdmStringA(devmode, dmSize, id, held.data(), &length)))
             std::fill(held.begin(), held.end(), '\0');
           if (given != held.data()) refused = true;
         }
@@ -314,9 +315,9 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
       case kItemValueRecord: {
         LOGFONTA record;
         std::memcpy(&record, value, sizeof record);
-        if (FAILED(manager->SetDdmRecordA(id, &record))) {
+        if (FAILED(manager->GetDeviceDataItems().SetDdmRecordA(id, &record))) {
           LOGFONTA held{};
-          if (FAILED(manager->GetDdmRecordA(id, &held))) held = LOGFONTA{};
+          if (FAILED(manager->GetDeviceDataItems().GetDdmRecordA(id, &held))) held = LOGFONTA{};
           if (std::memcmp(&held, &record, sizeof record) != 0) refused = true;
         }
         break;
@@ -325,12 +326,14 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
         break;
     }
   }
-  if (paperSize) manager->SetDdmValue(devmode, dmSize, TranslateItemNumber(kPaperSizeNumber), *paperSize);
+  if (paperSize)
+    manager->GetDeviceDataItems().SetDdmValue(devmode, dmSize, TranslateItemNumber(kPaperSizeNumber), *paperSize);
   if (pendingColor) {
     if (!colorSwitch || *colorSwitch != 1) {
-      manager->SetDdmValue(devmode, dmSize, kOutputColorItem, oldColor);
+      manager->GetDeviceDataItems().SetDdmValue(devmode, dmSize, kOutputColorItem, oldColor);
     } else {
-      manager->SetDdmValue(devmode, dmSize, kColorModeItem, *pendingColor == 4 ? 0 : *pendingColor - 4);
+      manager->GetDeviceDataItems().SetDdmValue(devmode, dmSize, kColorModeItem,
+                                                *pendingColor == 4 ? 0 : *pendingColor - 4);
     }
   }
   return refused ? kDdmEscUnknownParameter : kDdmEscDone;
@@ -342,7 +345,7 @@ std::vector<WORD> ItemNumberList(const DdmItemTarget& target, DWORD type) {
   std::vector<WORD> numbers;
   if (type == 2) {
     std::vector<WORD> ids;
-    target.manager->GetDdmIds(ids);
+    target.manager->GetDeviceDataItems().GetDdmIds(ids);
     for (const WORD number : kListType2)
       if (std::find(ids.begin(), ids.end(), TranslateItemNumber(number)) != ids.end()) numbers.push_back(number);
   } else if (type == 4) {

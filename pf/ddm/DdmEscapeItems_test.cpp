@@ -18,8 +18,9 @@ namespace {
 using namespace Otpf;
 
 // Items as numbers in a map; every write is recorded in order.
-class ItemRecorder : public ottest::FakeDeviceModelMgr {
+class ItemRecorder : public ottest::FakeDeviceModelMgr, public Otpf::CNoDeviceDataItems {
  public:
+  IDeviceDataItems& GetDeviceDataItems() override { return *this; }
   HRESULT GetDdmValue(const DEVMODEW*, DWORD, WORD id, LONG* value) override {
     const auto it = values.find(id);
     if (it == values.end()) return E_FAIL;

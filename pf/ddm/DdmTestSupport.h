@@ -131,30 +131,9 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
     return values.size() > before ? S_OK : E_FAIL;
   }
 
-  // The item operations of a manager with adapters, over `items`.
-  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) override {
-    return items != nullptr ? items->SetDdmValue(devmode, size, id, value) : E_FAIL;
-  }
-  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override {
-    return items != nullptr ? items->GetDdmValue(devmode, size, id, value) : E_FAIL;
-  }
-  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) override {
-    return items != nullptr ? items->SetDdmStringA(devmode, size, id, text, length) : E_FAIL;
-  }
-  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override {
-    return items != nullptr ? items->GetDdmStringCached(devmode, size, id, text) : E_FAIL;
-  }
-  HRESULT GetDdmRecordW(WORD id, LOGFONTW* record) override {
-    return items != nullptr ? items->GetDdmRecordW(id, record) : E_FAIL;
-  }
-  void GetDdmIds(std::vector<WORD>& ids) override {
-    if (items != nullptr) items->GetDdmIds(ids);
-  }
-  DWORD GetDdmValueKind(WORD id, DWORD* storageClass) override {
-    return items != nullptr ? items->GetDdmValueKind(id, storageClass) : 0;
-  }
-  bool GetDdmValueList(WORD id, std::vector<LONG>& values) override {
-    return items != nullptr ? items->GetDdmValueList(id, values) : (values.clear(), false);
+  // The items of a manager with adapters: `items` when set.
+  Otpf::IDeviceDataItems& GetDeviceDataItems() override {
+    return items != nullptr ? static_cast<Otpf::IDeviceDataItems&>(*items) : noItems;
   }
 
   // Fills the current options with each feature's "*DefaultOption:" (the
@@ -183,6 +162,7 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
 
   Otpf::CDeviceDescription_PlugIn* description = nullptr;
   Otpf::CDdmAdapterList* items = nullptr;
+  Otpf::CNoDeviceDataItems noItems;
   DEVMODEW* publicDevmode = nullptr;
   std::map<const DEVMODEW*, std::map<std::string, std::string>> images;
   std::map<std::string, std::vector<BYTE>> binary;

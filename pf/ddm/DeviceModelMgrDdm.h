@@ -16,18 +16,8 @@ class CDeviceModelMgrDdm : public CDeviceModelMgr {
   // features, models and lists.
   ~CDeviceModelMgrDdm() override;
 
-  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) override;
-  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override;
-  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) override;
-  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override;
-  HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length) override;
-  HRESULT SetDdmRecordW(WORD id, const tagLOGFONTW* record) override;
-  HRESULT SetDdmRecordA(WORD id, const tagLOGFONTA* record) override;
-  HRESULT GetDdmRecordW(WORD id, tagLOGFONTW* record) override;
-  HRESULT GetDdmRecordA(WORD id, tagLOGFONTA* record) override;
-  void GetDdmIds(std::vector<WORD>& ids) override;
-  DWORD GetDdmValueKind(WORD id, DWORD* storageClass) override;
-  bool GetDdmValueList(WORD id, std::vector<LONG>& values) override;
+  // The adapters' items (none until the adapters are made).
+  IDeviceDataItems& GetDeviceDataItems() override;
 
   // The manager's load with the extra flag off, then the adapters are made
   // (once: the settings they map are those of this manager).

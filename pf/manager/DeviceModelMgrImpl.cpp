@@ -694,21 +694,7 @@ HRESULT CDeviceModelMgr::GetDeviceFontAttribute(const char* font, const char* at
 
 // --- Device-data items (served by the derived manager) ----------------------
 
-HRESULT CDeviceModelMgr::SetDdmValue(DEVMODEW*, DWORD, WORD, LONG) { return E_FAIL; }
-HRESULT CDeviceModelMgr::GetDdmValue(const DEVMODEW*, DWORD, WORD, LONG*) { return E_FAIL; }
-HRESULT CDeviceModelMgr::SetDdmStringA(DEVMODEW*, DWORD, WORD, const char*, DWORD) { return E_FAIL; }
-HRESULT CDeviceModelMgr::GetDdmStringCached(const DEVMODEW*, DWORD, WORD, const WCHAR**) { return E_FAIL; }
-HRESULT CDeviceModelMgr::GetDdmStringA(const DEVMODEW*, DWORD, WORD, char*, DWORD*) { return E_FAIL; }
-HRESULT CDeviceModelMgr::SetDdmRecordW(WORD, const tagLOGFONTW*) { return E_FAIL; }
-HRESULT CDeviceModelMgr::SetDdmRecordA(WORD, const tagLOGFONTA*) { return E_FAIL; }
-HRESULT CDeviceModelMgr::GetDdmRecordW(WORD, tagLOGFONTW*) { return E_FAIL; }
-HRESULT CDeviceModelMgr::GetDdmRecordA(WORD, tagLOGFONTA*) { return E_FAIL; }
-void CDeviceModelMgr::GetDdmIds(std::vector<WORD>&) {}
-DWORD CDeviceModelMgr::GetDdmValueKind(WORD, DWORD*) { return 0; }
-bool CDeviceModelMgr::GetDdmValueList(WORD, std::vector<LONG>& values) {
-  values.clear();
-  return false;
-}
+IDeviceDataItems& CDeviceModelMgr::GetDeviceDataItems() { return m_noItems; }
 
 // --- Constraint solutions and feature states --------------------------------
 

@@ -109,19 +109,8 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   IPrintCoreHelperPS* GetPsCoreHelper() override;
   IPrintCoreHelperUni* GetUniCoreHelper() override;
 
-  // Device-data items: the derived manager of the item adapters serves them.
-  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) override;
-  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override;
-  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) override;
-  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override;
-  HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length) override;
-  HRESULT SetDdmRecordW(WORD id, const tagLOGFONTW* record) override;
-  HRESULT SetDdmRecordA(WORD id, const tagLOGFONTA* record) override;
-  HRESULT GetDdmRecordW(WORD id, tagLOGFONTW* record) override;
-  HRESULT GetDdmRecordA(WORD id, tagLOGFONTA* record) override;
-  void GetDdmIds(std::vector<WORD>& ids) override;
-  DWORD GetDdmValueKind(WORD id, DWORD* storageClass) override;
-  bool GetDdmValueList(WORD id, std::vector<LONG>& values) override;
+  // None here: the derived manager of the item adapters serves them.
+  IDeviceDataItems& GetDeviceDataItems() override;
 
   // Loads for kind 4, computes the final solutions and sets them; false when
   // either step failed. Pairs that were found are set even when the
@@ -216,6 +205,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   BYTE m_opened = 0;
   BYTE m_customizeState = 0;
   DWORD m_coreKind = kCoreKindNotGiven;
+  CNoDeviceDataItems m_noItems;
 };
 
 }  // namespace Otpf

@@ -884,17 +884,17 @@ TEST(ManagerWithoutItems, AnswersEveryItemAsAbsent) {
   for (IDeviceModelMgr* manager : {static_cast<IDeviceModelMgr*>(&plain), static_cast<IDeviceModelMgr*>(&null)}) {
     SCOPED_TRACE(manager == &plain ? "plain" : "null");
     std::vector<LONG> values{1, 2, 3};
-    EXPECT_FALSE(manager->GetDdmValueList(7, values));
+    EXPECT_FALSE(manager->GetDeviceDataItems().GetDdmValueList(7, values));
     EXPECT_TRUE(values.empty());
     std::vector<WORD> ids;
-    manager->GetDdmIds(ids);
+    manager->GetDeviceDataItems().GetDdmIds(ids);
     EXPECT_TRUE(ids.empty());
     DWORD storageClass = 99;
-    EXPECT_EQ(manager->GetDdmValueKind(7, &storageClass), 0u);
+    EXPECT_EQ(manager->GetDeviceDataItems().GetDdmValueKind(7, &storageClass), 0u);
     EXPECT_EQ(storageClass, 99u);
     LONG value = 5;
-    EXPECT_EQ(manager->GetDdmValue(nullptr, 0, 7, &value), E_FAIL);
-    EXPECT_EQ(manager->SetDdmValue(nullptr, 0, 7, 1), E_FAIL);
+    EXPECT_EQ(manager->GetDeviceDataItems().GetDdmValue(nullptr, 0, 7, &value), E_FAIL);
+    EXPECT_EQ(manager->GetDeviceDataItems().SetDdmValue(nullptr, 0, 7, 1), E_FAIL);
   }
 }
 

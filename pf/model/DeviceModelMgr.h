@@ -20,10 +20,7 @@
 #include <prcomoem.h>
 #include <windows.h>
 #include "pf/layout/CurrentOptions.h"
-
-// The device-data font records (92 bytes wide, 60 narrow).
-struct tagLOGFONTW;
-struct tagLOGFONTA;
+#include "pf/model/DeviceDataItems.h"
 
 namespace Otpf {
 
@@ -160,22 +157,8 @@ class IDeviceModelMgr : public ICurrentOptions {
   virtual IPrintCoreHelperPS* GetPsCoreHelper() = 0;
   virtual IPrintCoreHelperUni* GetUniCoreHelper() = 0;
 
-  // Device-data items by 16-bit id; a manager without item adapters fails
-  // them all (no ids, kind 0 with nothing written, an emptied value list).
-  virtual HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) = 0;
-  virtual HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) = 0;
-  virtual HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) = 0;
-  virtual HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) = 0;
-  virtual HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length) = 0;
-  virtual HRESULT SetDdmRecordW(WORD id, const tagLOGFONTW* record) = 0;
-  virtual HRESULT SetDdmRecordA(WORD id, const tagLOGFONTA* record) = 0;
-  virtual HRESULT GetDdmRecordW(WORD id, tagLOGFONTW* record) = 0;
-  virtual HRESULT GetDdmRecordA(WORD id, tagLOGFONTA* record) = 0;
-  virtual void GetDdmIds(std::vector<WORD>& ids) = 0;
-  // The item's size; its storage class (0 number, 1 text, 2 record) when
-  // `storageClass` is given.
-  virtual DWORD GetDdmValueKind(WORD id, DWORD* storageClass) = 0;
-  virtual bool GetDdmValueList(WORD id, std::vector<LONG>& values) = 0;
+  // The device-data items by 16-bit id (owned by the manager).
+  virtual IDeviceDataItems& GetDeviceDataItems() = 0;
 
   // Constraint solutions and feature states.
   virtual bool ApplyFinalSolutions() = 0;

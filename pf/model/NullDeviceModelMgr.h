@@ -84,21 +84,7 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   IPrintCoreHelperPS* GetPsCoreHelper() override { return nullptr; }
   IPrintCoreHelperUni* GetUniCoreHelper() override { return nullptr; }
 
-  HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD, LONG) override { return E_FAIL; }
-  HRESULT GetDdmValue(const DEVMODEW*, DWORD, WORD, LONG*) override { return E_FAIL; }
-  HRESULT SetDdmStringA(DEVMODEW*, DWORD, WORD, const char*, DWORD) override { return E_FAIL; }
-  HRESULT GetDdmStringCached(const DEVMODEW*, DWORD, WORD, const WCHAR**) override { return E_FAIL; }
-  HRESULT GetDdmStringA(const DEVMODEW*, DWORD, WORD, char*, DWORD*) override { return E_FAIL; }
-  HRESULT SetDdmRecordW(WORD, const tagLOGFONTW*) override { return E_FAIL; }
-  HRESULT SetDdmRecordA(WORD, const tagLOGFONTA*) override { return E_FAIL; }
-  HRESULT GetDdmRecordW(WORD, tagLOGFONTW*) override { return E_FAIL; }
-  HRESULT GetDdmRecordA(WORD, tagLOGFONTA*) override { return E_FAIL; }
-  void GetDdmIds(std::vector<WORD>&) override {}
-  DWORD GetDdmValueKind(WORD, DWORD*) override { return 0; }
-  bool GetDdmValueList(WORD, std::vector<LONG>& values) override {
-    values.clear();
-    return false;
-  }
+  IDeviceDataItems& GetDeviceDataItems() override { return m_noItems; }
 
   bool ApplyFinalSolutions() override { return false; }
   bool UpdateFeatureStates() override { return false; }
@@ -116,6 +102,9 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   bool ResolveMacroText(std::string& text) override { return text.empty() || text.front() != '@'; }
 
   void ResetFeatureToDefault(const std::string&) override {}
+
+ private:
+  CNoDeviceDataItems m_noItems;
 };
 
 }  // namespace Otpf

@@ -211,7 +211,8 @@ int PropGetValue(WORD id, EnginePdev* context, WORD* type, DWORD* length, void* 
   int result = kPropOk;
   if (useType == kPropText) {
     const WCHAR* text = nullptr;
-    if (model != nullptr && SUCCEEDED(model->GetDdmStringCached(nullptr, 0, id, &text)) && text != nullptr) {
+    if (model != nullptr && SUCCEEDED(model->GetDeviceDataItems().GetDdmStringCached(nullptr, 0, id, &text)) &&
+        text != nullptr) {
       *static_cast<const WCHAR**>(out) = text;
     } else {
       *static_cast<const WCHAR**>(out) = kEmptyText;
@@ -223,7 +224,7 @@ int PropGetValue(WORD id, EnginePdev* context, WORD* type, DWORD* length, void* 
   } else {
     LONG number = 0;
     DWORD defaultLength = width;
-    if (model != nullptr && SUCCEEDED(model->GetDdmValue(nullptr, 0, id, &number))) {
+    if (model != nullptr && SUCCEEDED(model->GetDeviceDataItems().GetDdmValue(nullptr, 0, id, &number))) {
       PutBytes(out, static_cast<DWORD>(number), width);
     } else if (listed && PropGetBuiltinDefault(entry, useType, &defaultLength, out) == kPropOk) {
       width = defaultLength;  // a built-in number reports width 0
@@ -294,7 +295,8 @@ int PropSetValue(WORD id, EnginePdev* context, const DWORD* value) {
   if (entry.type == kPropText || entry.type == kPropRecord) return kPropOk;
   Otpf::CDeviceModelMgrDdm* model = ModelOf(context);
   if (model == nullptr) return kPropNoValue;
-  return SUCCEEDED(model->SetDdmValue(nullptr, 0, id, static_cast<LONG>(*value))) ? kPropOk : kPropNoValue;
+  return SUCCEEDED(model->GetDeviceDataItems().SetDdmValue(nullptr, 0, id, static_cast<LONG>(*value))) ? kPropOk
+                                                                                                       : kPropNoValue;
 }
 
 void PropLoadCache(EnginePdev* context, BOOL load) {

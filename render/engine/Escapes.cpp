@@ -649,7 +649,7 @@ int JobApplyLayoutRecord(EnginePdev* context) {
   if (escape.pageColorControl && escape.gateOpen && JobOptFindTokenDef(context, kTokenPageColor, nullptr) == 0 &&
       context->pdev != nullptr) {
     if (Otpf::CDeviceModelMgrDdm* manager = context->pdev->GetDeviceModelMgr())
-      manager->SetDdmValue(nullptr, 0, kPropColorMode, escape.pageColor);
+      manager->GetDeviceDataItems().SetDdmValue(nullptr, 0, kPropColorMode, escape.pageColor);
   }
   escape.layoutApplied = 1;
   return 0;

@@ -44,20 +44,6 @@ class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
     values.push_back(found->second);
     return S_OK;
   }
-  HRESULT GetDdmValue(const DEVMODEW*, DWORD, WORD id, LONG* value) override {
-    ++itemReads;
-    const auto found = numbers.find(id);
-    if (found == numbers.end()) return E_FAIL;
-    *value = found->second;
-    return S_OK;
-  }
-  HRESULT GetDdmStringCached(const DEVMODEW*, DWORD, WORD id, const WCHAR** text) override {
-    ++itemReads;
-    const auto found = texts.find(id);
-    if (found == texts.end()) return E_FAIL;
-    *text = found->second.c_str();
-    return S_OK;
-  }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto found = options.find(feature);
     if (found == options.end()) return E_FAIL;
@@ -71,11 +57,38 @@ class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
     *name = found->second.c_str();
     return S_OK;
   }
-  HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
-    if (refuseWrites) return E_FAIL;
-    numbers[id] = value;
-    return S_OK;
-  }
+
+  // Numbers and texts from the maps; the other items fail.
+  class Items : public Otpf::CNoDeviceDataItems {
+   public:
+    explicit Items(EngineModelDouble& model) : owner(model) {}
+    HRESULT GetDdmValue(const DEVMODEW*, DWORD, WORD id, LONG* value) override {
+      ++owner.itemReads;
+      const auto found = owner.numbers.find(id);
+      if (found == owner.numbers.end()) return E_FAIL;
+      *value = found->second;
+      return S_OK;
+    }
+    HRESULT GetDdmStringCached(const DEVMODEW*, DWORD, WORD id, const WCHAR** text) override {
+      ++owner.itemReads;
+      const auto found = owner.texts.find(id);
+      if (found == owner.texts.end()) return E_FAIL;
+      *text = found->second.c_str();
+      return S_OK;
+    }
+    HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
+      if (owner.refuseWrites) return E_FAIL;
+      owner.numbers[id] = value;
+      return S_OK;
+    }
+
+   private:
+    EngineModelDouble& owner;
+  };
+  Otpf::IDeviceDataItems& GetDeviceDataItems() override { return m_itemDouble; }
+
+ private:
+  Items m_itemDouble{*this};
 };
 
 // An engine context over a PDEV object whose manager is an EngineModelDouble.

@@ -27,15 +27,16 @@ void ReadValue(Otpf::IDeviceModelMgr& manager, DWORD storageClass, ItemInfo& ite
     case Otpf::kDdmStoredNumber: {
       item.kind = "number";
       LONG value = 0;
-      item.readable = SUCCEEDED(manager.GetDdmValue(nullptr, 0, item.id, &value));
+      item.readable = SUCCEEDED(manager.GetDeviceDataItems().GetDdmValue(nullptr, 0, item.id, &value));
       if (item.readable) item.value = std::to_string(value);
-      manager.GetDdmValueList(item.id, item.choices);
+      manager.GetDeviceDataItems().GetDdmValueList(item.id, item.choices);
       break;
     }
     case Otpf::kDdmStoredText: {
       item.kind = "text";
       const WCHAR* text = nullptr;
-      item.readable = SUCCEEDED(manager.GetDdmStringCached(nullptr, 0, item.id, &text)) && text != nullptr;
+      item.readable =
+          SUCCEEDED(manager.GetDeviceDataItems().GetDdmStringCached(nullptr, 0, item.id, &text)) && text != nullptr;
       if (item.readable) item.value = pal::utf::ToUtf8(WStringView(text));
       // A password's item holds it scrambled, which gives it back to anyone
       // with the key: shown only as whether it is set, as describe does.
@@ -48,7 +49,7 @@ void ReadValue(Otpf::IDeviceModelMgr& manager, DWORD storageClass, ItemInfo& ite
     case Otpf::kDdmStoredRecord: {
       item.kind = "font";
       LOGFONTW font{};
-      item.readable = SUCCEEDED(manager.GetDdmRecordW(item.id, &font));
+      item.readable = SUCCEEDED(manager.GetDeviceDataItems().GetDdmRecordW(item.id, &font));
       if (item.readable) {
         const WCHAR* end = std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, WCHAR{0});
         const std::string face = pal::utf::ToUtf8(WStringView(font.lfFaceName, end - font.lfFaceName));
@@ -70,7 +71,7 @@ Otpf::DeviceModelMgrFactory ItemManagerFactory() {
 
 std::vector<ItemInfo> CollectItems(Otpf::IDeviceModelMgr& manager) {
   std::vector<WORD> ids;
-  manager.GetDdmIds(ids);
+  manager.GetDeviceDataItems().GetDdmIds(ids);
   std::vector<ItemInfo> items;
   std::set<WORD> seen;
   for (const WORD id : ids) {
@@ -79,7 +80,7 @@ std::vector<ItemInfo> CollectItems(Otpf::IDeviceModelMgr& manager) {
     ItemInfo item;
     item.id = id;
     DWORD storageClass = 0xFFFFFFFF;
-    item.size = manager.GetDdmValueKind(id, &storageClass);
+    item.size = manager.GetDeviceDataItems().GetDdmValueKind(id, &storageClass);
     ReadValue(manager, storageClass, item);
     items.push_back(std::move(item));
   }

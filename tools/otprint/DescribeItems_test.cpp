@@ -71,7 +71,7 @@ TEST_F(DescribeItemsTest, ListsEachItemOnceWithItsValue) {
   font.lfHeight = -12;
   std::u16string face = u"Courier";
   std::copy(face.begin(), face.end(), font.lfFaceName);
-  ASSERT_EQ(model.SetDdmValue(nullptr, 0, 11, 150), S_OK);
+  ASSERT_EQ(model.GetDeviceDataItems().SetDdmValue(nullptr, 0, 11, 150), S_OK);
   ASSERT_EQ(list.SetDdmRecordW(0x168, &font), S_OK);
   model.options["CenterMargin"] = "Sideways";  // no row, no number: unreadable
 
