@@ -1,14 +1,13 @@
 #pragma once
 // What `otprint print` asks of a PDF document, answered by the module that
 // binds poppler (libotprint_pdf, loaded the first time a PDF document is
-// printed: see PrintPdf.cpp).
+// printed: see PrintPdf.cpp). Standard types only: the module builds
+// against poppler without the Win32 stand-in's headers.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <windows.h>
 
 namespace otprint {
 
@@ -20,7 +19,7 @@ struct PdfBand {
   uint32_t rows = 0;
   uint32_t pageWidth = 0;
   uint32_t pageHeight = 0;
-  const BYTE* pixels = nullptr;
+  const uint8_t* pixels = nullptr;
   size_t stride = 0;
 };
 
