@@ -360,23 +360,12 @@ TreeItemData* CDspTreeTab::CreateItemData(const std::string& name) {
     if (!children.empty() && m_dataMgr->GetLayoutTypeID(children.front()) == kTreeLayoutSubNode &&
         m_dataMgr->GetFeature(children.front(), checkBox) && !checkBox.empty()) {
       data->checkBoxFeatureName = checkBox;
-      data->checkBoxLayoutName = children.front();
       m_dataMgr->GetFeatureDisplayNameString(checkBox, data->checkBoxDisplayName);
     }
   } else {
     data->displayName = LoadLayoutName(name);
   }
   return data;
-}
-
-void CDspTreeTab::FollowCheckBoxFeature(TreeItemData& data) {
-  std::string feature;
-  if (data.checkBoxLayoutName.empty() || !m_dataMgr->GetFeature(data.checkBoxLayoutName, feature) ||
-      feature.empty())
-    return;
-  // The caption stays: the extension points at it, and the switch's
-  // features share it.
-  data.checkBoxFeatureName = feature;
 }
 
 OPTTYPE* CDspTreeTab::CreateOptType(const std::string& feature) {
@@ -648,9 +637,8 @@ bool CDspTreeTab::RefreshItems() {
     if (data == nullptr) continue;
     if (item.pOptType != nullptr) changed |= SyncItemSelection(item);
     if (item.pExtPush != nullptr && (item.Flags & OPTIF_EXT_IS_EXTPUSH) != 0) {
-      // A button beside a setting serves its current value (the job type's
-      // own details): it greys where that value has nothing to open.
-      FollowCheckBoxFeature(*data);
+      // A button beside a setting greys where the setting's current value
+      // has nothing to open (the job type's details for a normal print).
       changed |= UpdateCheckBoxState(item);
     } else if (item.pExtChkBox != nullptr) {
       std::string value;
@@ -894,7 +882,6 @@ LONG CDspTreeTab::OnExtPush(PCPSUICBPARAM block) {
   OPTITEM* item = block->pCurItem;
   TreeItemData* data = item != nullptr ? DataOf(*item) : nullptr;
   if (data == nullptr || data->checkBoxFeatureName.empty()) return CPSUICB_ACTION_NONE;
-  FollowCheckBoxFeature(*data);
   if (m_cstHandler != nullptr && m_cstHandler->GetFeatureState(data->checkBoxFeatureName) == kTreeStateDimmed)
     return CPSUICB_ACTION_NONE;
   std::vector<std::string> action;
