@@ -40,6 +40,7 @@ class TreeTabProgramTest : public ottest::OtprintProgramTest {
 };
 
 constexpr char kTreeDocumentOptions[] = "Advanced/Advanced Document Settings/Document Options/";
+constexpr char kTreeDetails[] = "Advanced/Advanced Document Settings/Details/";
 
 TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
   struct Model {
@@ -153,12 +154,24 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       // A number says its unit in words.
       EXPECT_EQ(row.find("(0.1 mm)"), std::string::npos);
     }
-    // Where the layout tab's watermark menu makes and edits watermarks, the
-    // tree has no New or Edit of its own; without that tab they are the
-    // watermark editor's only way in.
+    // A dialog's door stands in the tree only where no tab gives it, and
+    // then names the dialog it opens: the watermark editor where no layout
+    // tab holds the watermark menu, the saved settings where no tab has
+    // their buttons. The custom forms are the paper menu's, on every printer.
     const std::string model = driver;
     const bool watermarkMenu = model != "OT LaserOffice 3200" && model != "OT LaserOffice 3200 Site";
-    EXPECT_EQ(std::count(rows.begin(), rows.end(), "New (push button)"), watermarkMenu ? 0 : 1);
+    const bool savedSettingsTab = model != "OT MultiOffice 6500";
+    const std::pair<const char*, bool> kDoors[] = {
+        {"Watermark: New... (push button)", !watermarkMenu},
+        {"Watermark: Edit... (push button)", !watermarkMenu},
+        {"Saved settings: Save... (push button)", !savedSettingsTab},
+        {"Saved settings: Edit... (push button)", !savedSettingsTab},
+        {"Custom forms (push button)", false},
+    };
+    for (const auto& [door, shown] : kDoors)
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), door), shown ? 1 : 0) << door;
+    for (const char* bare : {"New (push button)", "Edit (push button)", "Save (push button)"})
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), bare), 0) << bare;
     // The names the description writes with a percent sign keep it.
     if (std::string(driver) == "OT MultiOffice 6500") {
       for (const char* percent : {"Watermark density (%)", "Stamp scale (%)"})
@@ -175,6 +188,42 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("no item \"Output bin word\""), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
+}
+
+// Where the tree is a dialog's only door, its row opens that dialog.
+TEST_F(TreeTabProgramTest, TheTreesDoorsOpenTheirDialogs) {
+  struct Door {
+    const char* driver;
+    const char* row;
+    const char* dialog;
+  };
+  const Door kDoors[] = {
+      {"OT MultiOffice 6500", "Saved settings: Save...", "Save Setting"},
+      {"OT MultiOffice 6500", "Saved settings: Edit...", "Edit Saved Settings"},
+      {"OT LaserOffice 3200", "Watermark: New...", "Watermark"},
+      {"OT LaserOffice 3200", "Watermark: Edit...", "Watermark"},
+  };
+  // One run per printer: each door is pushed and its dialog cancelled.
+  for (const char* driver : {"OT MultiOffice 6500", "OT LaserOffice 3200"}) {
+    SCOPED_TRACE(driver);
+    std::string root;
+    ASSERT_EQ(InstalledAndListed(driver, &root).status, 0);
+    std::string actions;
+    for (const Door& door : kDoors)
+      if (std::string(door.driver) == driver) actions += std::string(kTreeDetails) + door.row + ";cancel;";
+    const auto pushed = Run(root, "properties --printer \"" + std::string(driver) + "\" --do \"" + actions + "cancel\"");
+    EXPECT_EQ(pushed.status, 0) << pushed.err << pushed.out;
+    size_t from = 0;
+    for (const Door& door : kDoors) {
+      if (std::string(door.driver) != driver) continue;
+      SCOPED_TRACE(door.row);
+      const std::string opened =
+          std::string(kTreeDetails) + door.row + ": pushed\n  Dialog \"" + door.dialog + "\":\n";
+      from = pushed.out.find(opened, from);
+      ASSERT_NE(from, std::string::npos) << pushed.out;
+      ++from;
+    }
+  }
 }
 
 TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {

@@ -35,6 +35,7 @@ namespace {
 constexpr INT32 kTreeLayoutTree = 29;
 constexpr INT32 kTreeLayoutNode = 30;
 constexpr INT32 kTreeLayoutSubNode = 31;
+constexpr char kDetailNode[] = "ND_T007_Detail";
 
 // Input types of the data manager; equal to the common UI's option types.
 constexpr DWORD kTreeInputPickOne = TVOT_COMBOBOX;
@@ -476,6 +477,13 @@ bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std
       std::vector<std::string> own;
       m_dataMgr->GetFeatures(current, own);
       features.insert(features.end(), own.begin(), own.end());
+      // A menu that a control drops down is part of that control's display:
+      // its items are reached there, whether or not the sheet lists it.
+      for (const std::string& feature : own) {
+        std::vector<std::string> action;
+        m_dataMgr->GetFeatureAttributeValues(feature, "*Action:", action);
+        if (action.size() >= 2 && action.front() == "OpenMenu") stack.push_back(action[1]);
+      }
     }
     AppendExtraLayoutFeatures(current, features);
   }
@@ -556,7 +564,7 @@ bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
 }
 
 bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
-  const int level = m_dataMgr->GetLayoutLevel("ND_T007_Detail") - 1;
+  const int level = m_dataMgr->GetLayoutLevel(kDetailNode) - 1;
   for (const std::string& feature : features) {
     auto* data = new TreeItemData();
     data->featureName = feature;
@@ -564,7 +572,9 @@ bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
     // key marks a caption carries.
     WString display;
     m_dataMgr->GetFeatureDisplayNameString(feature, display);
-    data->displayName = RemoveMnemonics(display);
+    // Keyed by the detail node they sit under: a button named for its place
+    // in a dialog says there which dialog it opens.
+    data->displayName = SelectKeyedText(kDetailNode, RemoveMnemonics(display));
     std::list<std::string> options;
     m_dataMgr->GetOptionNameList(feature, options, 0);
     data->optionKeys = TreeToVector(options);
@@ -979,7 +989,7 @@ void CDspTreeTab::SubclassTreeView(HWND treeView) {
 
 bool CDspPlainTreeTab::AddNode(const std::string& name, bool forced) {
   const bool result = CDspTreeTab::AddNode(name, forced);
-  if (name == "ND_T007_Detail") {
+  if (name == kDetailNode) {
     std::vector<std::string> unplaced;
     CollectUnplacedFeatures(unplaced);
     AddFeatureItems(unplaced);
