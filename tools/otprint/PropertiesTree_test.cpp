@@ -134,6 +134,7 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       "Left", "Margins: left (0.1 mm)",  // the margins dialog's cases
       "Kind", "Horizontal", "Vertical",  // the watermark editor's, which the watermark menu opens
       "Watermark colour", "Watermark position",
+      "Output form check", "Output form width", "Output form length",  // the paper choice's own record
   };
   for (const char* driver : kSampleDrivers) {
     SCOPED_TRACE(driver);
@@ -224,6 +225,32 @@ TEST_F(TreeTabProgramTest, TheTreesDoorsOpenTheirDialogs) {
       ++from;
     }
   }
+}
+
+// The output form's record is no row of the tree, yet a saved setting
+// made on a custom form of the user's own brings that form's size back,
+// through its export and import too.
+TEST_F(TreeTabProgramTest, ASavedSettingKeepsTheLocalFormItWasMadeOn) {
+  const std::string file = (m_host / "mine.qvm").string();
+  for (const std::string& step :
+       {std::string("install"), std::string("forms add Mine --size 100x200"), std::string("settings save Mine"),
+        "settings export Mine " + file, std::string("forms add Other --size 150x250")}) {
+    const auto done = Run(step);
+    ASSERT_EQ(done.status, 0) << step << "\n" << done.err << done.out;
+  }
+  const auto other = Run("describe --json");
+  EXPECT_NE(FeatureLine(other.out, "SelectedLocalFormWidth").find("\"user\": \"150000\""), std::string::npos)
+      << FeatureLine(other.out, "SelectedLocalFormWidth");
+  for (const std::string& step : {"settings import " + file + " --as Again", std::string("settings load Again")}) {
+    const auto done = Run(step);
+    ASSERT_EQ(done.status, 0) << step << "\n" << done.err << done.out;
+  }
+  const auto loaded = Run("describe --json");
+  EXPECT_NE(FeatureLine(loaded.out, "PaperSize").find("\"user\": \"OTL_1\""), std::string::npos)
+      << FeatureLine(loaded.out, "PaperSize");
+  for (const auto& [feature, value] : {std::pair{"SelectedLocalFormWidth", "100000"}, {"SelectedLocalFormLength", "200000"}})
+    EXPECT_NE(FeatureLine(loaded.out, feature).find(std::string("\"user\": \"") + value + "\""), std::string::npos)
+        << FeatureLine(loaded.out, feature);
 }
 
 TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
