@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,22 +247,46 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   std::vector<std::string> files;
   size_t dialogPages = 0;
   const std::string folder = m_root.Path() + "/html";
+  // The doors a fresh sheet greys (each job type's details, the binding
+  // settings) open on settings of the user's that enable them: one more
+  // walk each, of which only the dialogs not yet drawn are kept.
+  const std::map<WString, std::vector<std::vector<otprint::Assignment>>> kDoorStates = {
+      {ottest::kSampleDriver,
+       {{{"SecurePrintUserID", "me"}, {"SecurePrintPasscode", "1234"}, {"JobType", "SecurePrint"}},
+        {{"Copies", "2"}, {"JobType", "SamplePrint"}}}},
+      {ottest::kSampleA3Driver,
+       {{{"JobType", "DelayedPrint"}, {"EnablePerfectBinding", "True"}},
+        {{"MailboxNumber", "1"}, {"JobType", "SaveToMailBox"}}}},
+  };
+  std::set<std::string> doorDialogs;
+  size_t sheets = 0;
   for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
                               ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
     const WString name = driver;
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
     ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
-    for (const otprint::PropertiesScope scope : {otprint::PropertiesScope::User, otprint::PropertiesScope::Printer}) {
-      otprint::SheetView view;
+    std::set<std::string> drawn;
+    const auto states = kDoorStates.find(name);
+    const size_t walks = 2 + (states != kDoorStates.end() ? states->second.size() : 0);
+    for (size_t walk = 0; walk < walks; ++walk) {
+      const bool doors = walk >= 2;
+      const otprint::PropertiesScope scope =
+          walk == 1 ? otprint::PropertiesScope::Printer : otprint::PropertiesScope::User;
       std::string error;
+      if (doors) {
+        otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+        ASSERT_TRUE(session.Open(error)) << error;
+        ASSERT_TRUE(session.Apply(states->second[walk - 2], error)) << error;
+      }
+      otprint::SheetView view;
       ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error, true)) << error;
-      const std::string sheetFolder = folder + "/" + std::to_string(files.size());
+      const std::string sheetFolder = folder + "/" + std::to_string(sheets++);
       std::filesystem::create_directories(sheetFolder);
       ASSERT_TRUE(otprint::WriteSheetHtml(sheetFolder, view, error)) << error;
       std::ifstream index(sheetFolder + "/index.html");
       std::stringstream indexText;
       indexText << index.rdbuf();
-      for (size_t t = 0; t < view.tabs.size(); ++t) {
+      for (size_t t = 0; t < view.tabs.size() && !doors; ++t) {
         const std::string file = "tab-" + std::to_string(t + 1) + ".html";
         EXPECT_NE(indexText.str().find("href=\"" + file + "\""), std::string::npos) << file;
         files.push_back(sheetFolder + "/" + file);
@@ -271,6 +296,8 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
       // Each dialog page, as index.html links it.
       for (size_t d = 0; d < view.dialogs.size(); ++d) {
         const otprint::DialogView& dialog = view.dialogs[d];
+        if (!drawn.insert(dialog.caption).second && doors) continue;
+        if (doors) doorDialogs.insert(dialog.caption);
         for (size_t p = 0; p < dialog.pages.size(); ++p) {
           const std::string file = "dialog-" + std::to_string(d + 1) +
                                    (dialog.pages.size() > 1 ? "-" + std::to_string(p + 1) : std::string()) + ".html";
@@ -281,11 +308,14 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
                            dialog.pages[p]});
         }
       }
-      dialogPages += view.dialogs.size();
+      if (!doors) dialogPages += view.dialogs.size();
     }
   }
-  // The walk reached the dialogs behind the tabs' buttons.
+  // The walk reached the dialogs behind the tabs' buttons, and those behind
+  // the doors a fresh sheet greys.
   EXPECT_GT(dialogPages, 40u);
+  for (const char* dialog : {"Secure Print", "Sample Print", "Delayed Print", "Store in Mailbox"})
+    EXPECT_EQ(doorDialogs.count(dialog), 1u) << dialog;
 
   if (system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string combined = folder + "/all.html";

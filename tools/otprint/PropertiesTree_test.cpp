@@ -40,6 +40,7 @@ class TreeTabProgramTest : public ottest::OtprintProgramTest {
 };
 
 constexpr char kTreeDocumentOptions[] = "Advanced/Advanced Document Settings/Document Options/";
+constexpr char kTreeDetails[] = "Advanced/Advanced Document Settings/Details/";
 
 TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
   struct Model {
@@ -133,6 +134,7 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       "Left", "Margins: left (0.1 mm)",  // the margins dialog's cases
       "Kind", "Horizontal", "Vertical",  // the watermark editor's, which the watermark menu opens
       "Watermark colour", "Watermark position",
+      "Output form check", "Output form width", "Output form length",  // the paper choice's own record
   };
   for (const char* driver : kSampleDrivers) {
     SCOPED_TRACE(driver);
@@ -153,12 +155,24 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
       // A number says its unit in words.
       EXPECT_EQ(row.find("(0.1 mm)"), std::string::npos);
     }
-    // Where the layout tab's watermark menu makes and edits watermarks, the
-    // tree has no New or Edit of its own; without that tab they are the
-    // watermark editor's only way in.
+    // A dialog's door stands in the tree only where no tab gives it, and
+    // then names the dialog it opens: the watermark editor where no layout
+    // tab holds the watermark menu, the saved settings where no tab has
+    // their buttons. The custom forms are the paper menu's, on every printer.
     const std::string model = driver;
     const bool watermarkMenu = model != "OT LaserOffice 3200" && model != "OT LaserOffice 3200 Site";
-    EXPECT_EQ(std::count(rows.begin(), rows.end(), "New (push button)"), watermarkMenu ? 0 : 1);
+    const bool savedSettingsTab = model != "OT MultiOffice 6500";
+    const std::pair<const char*, bool> kDoors[] = {
+        {"Watermark: New... (push button)", !watermarkMenu},
+        {"Watermark: Edit... (push button)", !watermarkMenu},
+        {"Saved settings: Save... (push button)", !savedSettingsTab},
+        {"Saved settings: Edit... (push button)", !savedSettingsTab},
+        {"Custom forms (push button)", false},
+    };
+    for (const auto& [door, shown] : kDoors)
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), door), shown ? 1 : 0) << door;
+    for (const char* bare : {"New (push button)", "Edit (push button)", "Save (push button)"})
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), bare), 0) << bare;
     // The names the description writes with a percent sign keep it.
     if (std::string(driver) == "OT MultiOffice 6500") {
       for (const char* percent : {"Watermark density (%)", "Stamp scale (%)"})
@@ -175,6 +189,68 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("no item \"Output bin word\""), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
+}
+
+// Where the tree is a dialog's only door, its row opens that dialog.
+TEST_F(TreeTabProgramTest, TheTreesDoorsOpenTheirDialogs) {
+  struct Door {
+    const char* driver;
+    const char* row;
+    const char* dialog;
+  };
+  const Door kDoors[] = {
+      {"OT MultiOffice 6500", "Saved settings: Save...", "Save Setting"},
+      {"OT MultiOffice 6500", "Saved settings: Edit...", "Edit Saved Settings"},
+      {"OT LaserOffice 3200", "Watermark: New...", "Watermark"},
+      {"OT LaserOffice 3200", "Watermark: Edit...", "Watermark"},
+  };
+  // One run per printer: each door is pushed and its dialog cancelled.
+  for (const char* driver : {"OT MultiOffice 6500", "OT LaserOffice 3200"}) {
+    SCOPED_TRACE(driver);
+    std::string root;
+    ASSERT_EQ(InstalledAndListed(driver, &root).status, 0);
+    std::string actions;
+    for (const Door& door : kDoors)
+      if (std::string(door.driver) == driver) actions += std::string(kTreeDetails) + door.row + ";cancel;";
+    const auto pushed = Run(root, "properties --printer \"" + std::string(driver) + "\" --do \"" + actions + "cancel\"");
+    EXPECT_EQ(pushed.status, 0) << pushed.err << pushed.out;
+    size_t from = 0;
+    for (const Door& door : kDoors) {
+      if (std::string(door.driver) != driver) continue;
+      SCOPED_TRACE(door.row);
+      const std::string opened =
+          std::string(kTreeDetails) + door.row + ": pushed\n  Dialog \"" + door.dialog + "\":\n";
+      from = pushed.out.find(opened, from);
+      ASSERT_NE(from, std::string::npos) << pushed.out;
+      ++from;
+    }
+  }
+}
+
+// The output form's record is no row of the tree, yet a saved setting
+// made on a custom form of the user's own brings that form's size back,
+// through its export and import too.
+TEST_F(TreeTabProgramTest, ASavedSettingKeepsTheLocalFormItWasMadeOn) {
+  const std::string file = (m_host / "mine.qvm").string();
+  for (const std::string& step :
+       {std::string("install"), std::string("forms add Mine --size 100x200"), std::string("settings save Mine"),
+        "settings export Mine " + file, std::string("forms add Other --size 150x250")}) {
+    const auto done = Run(step);
+    ASSERT_EQ(done.status, 0) << step << "\n" << done.err << done.out;
+  }
+  const auto other = Run("describe --json");
+  EXPECT_NE(FeatureLine(other.out, "SelectedLocalFormWidth").find("\"user\": \"150000\""), std::string::npos)
+      << FeatureLine(other.out, "SelectedLocalFormWidth");
+  for (const std::string& step : {"settings import " + file + " --as Again", std::string("settings load Again")}) {
+    const auto done = Run(step);
+    ASSERT_EQ(done.status, 0) << step << "\n" << done.err << done.out;
+  }
+  const auto loaded = Run("describe --json");
+  EXPECT_NE(FeatureLine(loaded.out, "PaperSize").find("\"user\": \"OTL_1\""), std::string::npos)
+      << FeatureLine(loaded.out, "PaperSize");
+  for (const auto& [feature, value] : {std::pair{"SelectedLocalFormWidth", "100000"}, {"SelectedLocalFormLength", "200000"}})
+    EXPECT_NE(FeatureLine(loaded.out, feature).find(std::string("\"user\": \"") + value + "\""), std::string::npos)
+        << FeatureLine(loaded.out, feature);
 }
 
 TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {

@@ -35,6 +35,7 @@ namespace {
 constexpr INT32 kTreeLayoutTree = 29;
 constexpr INT32 kTreeLayoutNode = 30;
 constexpr INT32 kTreeLayoutSubNode = 31;
+constexpr char kDetailNode[] = "ND_T007_Detail";
 
 // Input types of the data manager; equal to the common UI's option types.
 constexpr DWORD kTreeInputPickOne = TVOT_COMBOBOX;
@@ -360,23 +361,12 @@ TreeItemData* CDspTreeTab::CreateItemData(const std::string& name) {
     if (!children.empty() && m_dataMgr->GetLayoutTypeID(children.front()) == kTreeLayoutSubNode &&
         m_dataMgr->GetFeature(children.front(), checkBox) && !checkBox.empty()) {
       data->checkBoxFeatureName = checkBox;
-      data->checkBoxLayoutName = children.front();
       m_dataMgr->GetFeatureDisplayNameString(checkBox, data->checkBoxDisplayName);
     }
   } else {
     data->displayName = LoadLayoutName(name);
   }
   return data;
-}
-
-void CDspTreeTab::FollowCheckBoxFeature(TreeItemData& data) {
-  std::string feature;
-  if (data.checkBoxLayoutName.empty() || !m_dataMgr->GetFeature(data.checkBoxLayoutName, feature) ||
-      feature.empty())
-    return;
-  // The caption stays: the extension points at it, and the switch's
-  // features share it.
-  data.checkBoxFeatureName = feature;
 }
 
 OPTTYPE* CDspTreeTab::CreateOptType(const std::string& feature) {
@@ -487,6 +477,13 @@ bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std
       std::vector<std::string> own;
       m_dataMgr->GetFeatures(current, own);
       features.insert(features.end(), own.begin(), own.end());
+      // A menu that a control drops down is part of that control's display:
+      // its items are reached there, whether or not the sheet lists it.
+      for (const std::string& feature : own) {
+        std::vector<std::string> action;
+        m_dataMgr->GetFeatureAttributeValues(feature, "*Action:", action);
+        if (action.size() >= 2 && action.front() == "OpenMenu") stack.push_back(action[1]);
+      }
     }
     AppendExtraLayoutFeatures(current, features);
   }
@@ -567,7 +564,7 @@ bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
 }
 
 bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
-  const int level = m_dataMgr->GetLayoutLevel("ND_T007_Detail") - 1;
+  const int level = m_dataMgr->GetLayoutLevel(kDetailNode) - 1;
   for (const std::string& feature : features) {
     auto* data = new TreeItemData();
     data->featureName = feature;
@@ -575,7 +572,9 @@ bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
     // key marks a caption carries.
     WString display;
     m_dataMgr->GetFeatureDisplayNameString(feature, display);
-    data->displayName = RemoveMnemonics(display);
+    // Keyed by the detail node they sit under: a button named for its place
+    // in a dialog says there which dialog it opens.
+    data->displayName = SelectKeyedText(kDetailNode, RemoveMnemonics(display));
     std::list<std::string> options;
     m_dataMgr->GetOptionNameList(feature, options, 0);
     data->optionKeys = TreeToVector(options);
@@ -648,9 +647,8 @@ bool CDspTreeTab::RefreshItems() {
     if (data == nullptr) continue;
     if (item.pOptType != nullptr) changed |= SyncItemSelection(item);
     if (item.pExtPush != nullptr && (item.Flags & OPTIF_EXT_IS_EXTPUSH) != 0) {
-      // A button beside a setting serves its current value (the job type's
-      // own details): it greys where that value has nothing to open.
-      FollowCheckBoxFeature(*data);
+      // A button beside a setting greys where the setting's current value
+      // has nothing to open (the job type's details for a normal print).
       changed |= UpdateCheckBoxState(item);
     } else if (item.pExtChkBox != nullptr) {
       std::string value;
@@ -894,7 +892,6 @@ LONG CDspTreeTab::OnExtPush(PCPSUICBPARAM block) {
   OPTITEM* item = block->pCurItem;
   TreeItemData* data = item != nullptr ? DataOf(*item) : nullptr;
   if (data == nullptr || data->checkBoxFeatureName.empty()) return CPSUICB_ACTION_NONE;
-  FollowCheckBoxFeature(*data);
   if (m_cstHandler != nullptr && m_cstHandler->GetFeatureState(data->checkBoxFeatureName) == kTreeStateDimmed)
     return CPSUICB_ACTION_NONE;
   std::vector<std::string> action;
@@ -992,7 +989,7 @@ void CDspTreeTab::SubclassTreeView(HWND treeView) {
 
 bool CDspPlainTreeTab::AddNode(const std::string& name, bool forced) {
   const bool result = CDspTreeTab::AddNode(name, forced);
-  if (name == "ND_T007_Detail") {
+  if (name == kDetailNode) {
     std::vector<std::string> unplaced;
     CollectUnplacedFeatures(unplaced);
     AddFeatureItems(unplaced);

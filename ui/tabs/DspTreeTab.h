@@ -29,7 +29,6 @@ struct TreeItemData {
   std::vector<std::string> optionKeys;  // the item's Sel indexes these for a list
   std::string checkBoxFeatureName;      // the SubNode's feature, when there is one
   WString checkBoxDisplayName;
-  std::string checkBoxLayoutName;  // the SubNode, whose feature may follow a switch
 };
 
 // Keeps the tab's caption on the common UI's push buttons and lets them
@@ -153,8 +152,6 @@ class CDspTreeTab : public CDspBase {
   bool ReadsOpenDialog(const std::vector<std::string>& action, std::string& dialog) const;
   WString LoadLayoutName(const std::string& name);
   std::string HelpTopic();
-  // Reads the SubNode's feature again: a switch on a setting chooses it.
-  void FollowCheckBoxFeature(TreeItemData& data);
 
   std::vector<OPTITEM> m_items;
   std::string m_rootName;

@@ -137,7 +137,20 @@ TEST_F(TreeTabTest, TheTreeFollowsTheLayoutNodeByNode) {
   // the items' names leave them out, on a layout's node or below the
   // detail node.
   m_dataMgr.displayNames["Duplex"] = W("F:&Duplex");
-  m_dataMgr.displayNames["Unplaced"] = W("F:Un&placed");
+  // Below the detail node a name keyed by that node says where its button
+  // leads; a layout's node keeps its own name.
+  m_dataMgr.displayNames["Unplaced"] = W("F:Un&placed\rND_T007_Detail\rF:Unplaced here\rND_List\rF:Elsewhere");
+  // A menu that a tab's button drops down shows its items, though the sheet
+  // lists no menu: they are not unplaced.
+  m_dataMgr.topLevels["DOCPROP"].push_back("TAB_Menu");
+  Layout("TAB_Menu", 1, 1, "", {"BTN_Menu"});
+  Layout("BTN_Menu", 4, 2, "MenuButton", {});
+  Layout("MN_Menu", 20, 1, "", {"MI_InMenu"});
+  Layout("MI_InMenu", 21, 2, "InMenu", {});
+  m_model.AddFeature("MenuButton", {});
+  m_model.AddFeature("InMenu", {"X", "Y"});
+  m_dataMgr.inputTypes["InMenu"] = TVOT_COMBOBOX;
+  m_model.attributes.features[{"MenuButton", "*Action:"}] = {"OpenMenu", "MN_Menu"};
   auto tab = MakeTab();
   EXPECT_EQ(tab->GetRootName(), "TR_Tree");
   EXPECT_EQ(tab->GetTabName(), W("S100"));
@@ -164,7 +177,7 @@ TEST_F(TreeTabTest, TheTreeFollowsTheLayoutNodeByNode) {
       {"F:Locked", 1, TVOT_COMBOBOX, OPTIF_CALLBACK, ""},  // locked: no button...
       {"F:LockedSetup", 2, -1, OPTIF_CALLBACK, ""},        // ...its SubNode is an item of its own
       {"S103", 1, -1, OPTIF_CALLBACK, ""},
-      {"F:Unplaced", 2, TVOT_COMBOBOX, OPTIF_CALLBACK, ""},  // shown on no layout, below the detail node
+      {"F:Unplaced here", 2, TVOT_COMBOBOX, OPTIF_CALLBACK, ""},  // shown on no layout, below the detail node
   };
   const std::vector<OPTITEM>& items = tab->GetOptItems();
   ASSERT_EQ(items.size(), std::size(expected));

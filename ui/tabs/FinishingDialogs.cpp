@@ -213,8 +213,11 @@ LRESULT CStaticText_TrimmingSize::Update() {
   const int value = inches ? TenthMmToHundredthInch(trim) : trim;
   const WString number =
       FormatDecimalText(value, inches ? 100 : 10, inches ? 2 : 1, TrimDecimalSeparator(m_dataMgr), false);
-  // "%1" the width, "%2" its unit; any other insert stays as it is written.
-  const WString text = SubstituteNumberedInserts(GetValueText(), {number, inches ? W("\"") : W("mm")});
+  // "%1" the width, "%2" its unit, named as the range beside the box names
+  // it; any other insert stays as it is written.
+  WString unit;
+  if (!m_dataMgr->GetFeatureDisplayNameString(inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
+  const WString text = SubstituteNumberedInserts(GetValueText(), {number, unit});
   if (m_ctrlId != 0) SetDlgItemTextW(m_dialog, m_ctrlId, text.c_str());
   ApplyState();
   return 1;

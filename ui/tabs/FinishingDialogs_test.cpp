@@ -210,7 +210,7 @@ TEST_F(TrimTextsTest, TheSizeFillsOnlyTheValueAndTheUnit) {
   EXPECT_EQ(Size(), "Trimmed: 5.0 mm (%3)");
   Set({{"Units", "Inches"}});
   m_data.numbers["TrimWidth"] = 2050;
-  EXPECT_EQ(Size(), "Trimmed: 8.07 \" (%3)");
+  EXPECT_EQ(Size(), "Trimmed: 8.07 in. (%3)");
 }
 
 // A person ticks the trimming on: a PostScript booklet on a paper the
