@@ -77,7 +77,11 @@ class OtprintProgramTest : public MachineRootTest {
   // The user's values of the features, read with one describe; "<unread>"
   // for a feature describe does not list.
   std::vector<std::string> UserValues(const std::string& root, const std::vector<std::string>& features) const {
-    const std::string json = Run(root, "describe --json").out;
+    return UserValuesIn(Run(root, "describe --json").out, features);
+  }
+  // The same from a describe --json already read, for a test that checks
+  // more of it than the user's values.
+  static std::vector<std::string> UserValuesIn(const std::string& json, const std::vector<std::string>& features) {
     std::vector<std::string> values;
     for (const std::string& feature : features) {
       const std::string line = FeatureLine(json, feature);

@@ -85,8 +85,9 @@ TEST_F(PropertiesInstallableOptionsTest, AUsersSettingsFollowTheEquipmentRemoved
   ASSERT_NE(Run(root, "header").out.find("DUPLEX=ON"), std::string::npos);
   const auto removed = Run(root, "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
   ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
-  EXPECT_NE(UserValues(root, {"Duplex"}), std::vector<std::string>{"DuplexLongEdge"});
-  EXPECT_EQ(UserValues(root, {"Duplex", "Copies"}), (std::vector<std::string>{"None", "2"}));
+  const std::string read = Run(root, "describe --json").out;
+  EXPECT_NE(UserValuesIn(read, {"Duplex"}), std::vector<std::string>{"DuplexLongEdge"});
+  EXPECT_EQ(UserValuesIn(read, {"Duplex", "Copies"}), (std::vector<std::string>{"None", "2"}));
   EXPECT_NE(Run(root, "header").out.find("DUPLEX=OFF"), std::string::npos);
   EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 1-sided"), std::string::npos);
   // The job printed from them too.
@@ -156,9 +157,9 @@ TEST_F(PropertiesInstallableOptionsTest, TheDuplexUnitIsOneSettingForThePrinterO
                             std::filesystem::copy_options::recursive);
       auto changed = Run(root, way.remove);
       ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
-      EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "DuplexOption").find("\"printerDefault\": \"False\""),
-                std::string::npos);
-      EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"False", "None", "2"}));
+      const std::string removed = Run(root, "describe --json").out;
+      EXPECT_NE(FeatureLine(removed, "DuplexOption").find("\"printerDefault\": \"False\""), std::string::npos);
+      EXPECT_EQ(UserValuesIn(removed, features), (std::vector<std::string>{"False", "None", "2"}));
       EXPECT_NE(Run(root, "header").out.find(model.headerOneSided), std::string::npos);
       const auto sheet = Run(root, "properties");
       EXPECT_NE(sheet.out.find("combo box 2011 = 1-sided"), std::string::npos) << sheet.out;
@@ -197,9 +198,9 @@ TEST_F(PropertiesInstallableOptionsTest, ThePostScriptCoresOptionalTrayIsOneForT
   EXPECT_NE(Run(root, "set OptionalTray=False").status, 0);
 
   ASSERT_EQ(Run(root, "ticket --scope printer --apply " + ticket).status, 0);
-  EXPECT_NE(FeatureLine(Run(root, "describe --json").out, "TrayComposition").find("\"printerDefault\": \"1Tray\""),
-            std::string::npos);
-  EXPECT_EQ(UserValues(root, features), (std::vector<std::string>{"1Tray", "Auto"}));
+  const std::string removed = Run(root, "describe --json").out;
+  EXPECT_NE(FeatureLine(removed, "TrayComposition").find("\"printerDefault\": \"1Tray\""), std::string::npos);
+  EXPECT_EQ(UserValuesIn(removed, features), (std::vector<std::string>{"1Tray", "Auto"}));
   const auto sheet = Run(root, "properties");
   EXPECT_NE(sheet.out.find("combo box 2022 = Auto select"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("answered:"), std::string::npos) << "a message to the user\n" << sheet.out;

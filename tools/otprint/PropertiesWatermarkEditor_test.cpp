@@ -202,17 +202,18 @@ TEST_F(PropertiesWatermarkEditorTest, TheChoosersTakeTheirAnswersAndCancelKeepsE
                                     "\" --do ok --do ok");
   EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;
   EXPECT_NE(chosen.out.find("[Bitmap not usable]"), std::string::npos) << chosen.out;
-  const std::vector<std::string> values = UserValues(root, {"wmType", "wmBitmap", "wmColor", "wmAngle", "wmText"});
+  const std::vector<std::string> values =
+      UserValues(root, {"wmType", "wmBitmap", "wmColor", "wmAngle", "wmText", "wmLogfont"});
   EXPECT_EQ(values[0], "Bitmap");
   EXPECT_NE(values[1].find("wmlogo.bmp"), std::string::npos) << values[1];
   EXPECT_EQ(values[1].find("notes.bmp"), std::string::npos) << values[1];
   // A bitmap keeps no colour, angle or text of its own.
-  EXPECT_EQ(std::vector<std::string>(values.begin() + 2, values.end()),
+  EXPECT_EQ(std::vector<std::string>(values.begin() + 2, values.begin() + 5),
             (std::vector<std::string>{"0", "0", "WATERMARK"}));
 
   // A font outside the sizes the description allows is refused: the dialog
   // is cancelled. A button that opens no dialog takes no answer.
-  const std::string font = UserValues(root, {"wmLogfont"}).front();
+  const std::string font = values[5];
   const auto tooSmall = Run(root, "properties" + kEdit + " --do \"Font=Arial,2\" --do ok --do ok");
   EXPECT_EQ(tooSmall.status, 0) << tooSmall.out << tooSmall.err;
   EXPECT_EQ(UserValues(root, {"wmLogfont"}).front(), font);
