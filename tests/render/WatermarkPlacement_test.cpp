@@ -74,9 +74,12 @@ AxisBox BoxAlong(const Sheet& sheet, int angle) {
 }
 
 // The smallest shift across (or down) the sheet, at least `from` pixels,
-// that carries its ink onto ink: the step of the repeated copies; 0 when
-// there is none. Copies placed at fractions of a pixel render a pixel
-// apart here and there, so ink within a pixel counts as met.
+// that carries its ink onto ink as well as any shift does: the step of the
+// repeated copies; 0 when there is none. Copies placed at fractions of a
+// pixel render a pixel apart here and there, so ink within a pixel counts
+// as met. A copy's own letters can repeat within it (the two e's of
+// "Received"), carrying nearly all of the ink a shorter way; the step
+// carries it all.
 int Period(const Sheet& sheet, bool across, int from) {
   std::vector<bool> near(sheet.ink.size(), false);
   for (int y = 0; y < sheet.height; ++y)
@@ -93,6 +96,7 @@ int Period(const Sheet& sheet, bool across, int from) {
         inked.emplace_back(x, y);
         first = std::min(first, across ? x : y), last = std::max(last, across ? x : y);
       }
+  std::vector<std::pair<int, double>> carried;  // shift, share of the ink missed
   for (int d = from; d < (last - first) * 3 / 4; ++d) {
     long missed = 0, total = 0;
     for (const auto& [x, y] : inked) {
@@ -101,8 +105,12 @@ int Period(const Sheet& sheet, bool across, int from) {
       ++total;
       missed += near[static_cast<size_t>(ty) * sheet.width + tx] ? 0 : 1;
     }
-    if (total > 0 && missed * 20 <= total) return d;
+    if (total > 0 && missed * 20 <= total) carried.emplace_back(d, static_cast<double>(missed) / total);
   }
+  double best = 1;
+  for (const auto& [d, share] : carried) best = std::min(best, share);
+  for (const auto& [d, share] : carried)
+    if (share <= best + 0.01) return d;
   return 0;
 }
 
@@ -229,10 +237,13 @@ std::vector<Row> Rows() {
     for (const int angle : {0, 45, 90})
       for (const char* border : {"Off", "Square", "Circle"}) {
         if (repeated && std::string(border) == "Circle" && angle != 45) continue;
+        // As plain text: the shipped stamp prints the day's date, so the
+        // sheet would differ from one day to the next, and a date whose
+        // glyphs repeat within a copy's length passes for a shorter step.
         rows.push_back(Row{"Received turned",
-                           {"watermark select Received", "set wmPosition=Center wmAngle=" + std::to_string(angle) +
-                                                             " wmBorder=" + border + " wmRepeatOnWholePage=" +
-                                                             (repeated ? "On" : "Off")},
+                           {"watermark select Received", "set wmType=Text wmText=Received wmPosition=Center wmAngle=" +
+                                                             std::to_string(angle) + " wmBorder=" + border +
+                                                             " wmRepeatOnWholePage=" + (repeated ? "On" : "Off")},
                            angle, repeated, border});
       }
   for (const bool repeated : {false, true})
