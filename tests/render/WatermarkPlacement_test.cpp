@@ -149,15 +149,21 @@ struct Row {
 class WatermarkPlacement : public ottest::MachineRootTest {
  protected:
   ottest::ProgramResult Run(const std::string& args) {
-    return ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
+    return ottest::RunOtprint(args, m_machine.empty() ? m_root.Path() : m_machine, m_root.Path() + "/stderr.txt");
   }
 
   void SetUp() override {
     ottest::MachineRootTest::SetUp();
     m_white = m_root.Path() + "/white.png";
     WriteWhitePng(m_white);
-    const std::string logo = pal::MapPath("C:\\Logos\\wmlogo.bmp");
-    fs::create_directories(fs::path(logo).parent_path());
+    PutLogo(m_root.Path());
+  }
+
+  // The logo where C:\Logos\wmlogo.bmp names it on the machine `root`.
+  void PutLogo(const std::string& root) {
+    const fs::path logo =
+        fs::path(root) / fs::path(pal::MapPath("C:\\Logos\\wmlogo.bmp")).lexically_relative(m_root.Path());
+    fs::create_directories(logo.parent_path());
     fs::copy_file(ottest::SourceDir() + "/samples/wmlogo.bmp", logo);
   }
 
@@ -222,6 +228,7 @@ class WatermarkPlacement : public ottest::MachineRootTest {
   void CheckPrinter(const std::string& printer);
 
   std::string m_white;
+  std::string m_machine;  // the machine root the commands run on; empty: the test's own
 };
 
 // The table: every predefined watermark as shipped; the small framed one
@@ -261,17 +268,31 @@ void WatermarkPlacement::CheckPrinter(const std::string& printer) {
   ASSERT_NO_FATAL_FAILURE(PrintableArea(printer, centreX, centreY, areaRight, areaBottom));
   // One copy of each watermark, kept for the framed and repeated rows.
   std::map<std::string, Sheet> single;
+  const std::string rowRoot = m_root.Path() + "/row";
   for (const Row& row : Rows()) {
     const std::string key = std::string(row.name) + "@" + std::to_string(row.angle) + "/" +
                             (row.border != nullptr ? row.border : "bitmap");
     SCOPED_TRACE(printer + ": " + key + (row.repeated ? ", repeated" : ", one copy"));
+    // Each row on a fresh printer of its own. The first command (the
+    // watermark's selection), which many rows share, is made once and its
+    // machine copied (see PrepareRoot); the rest run on the copy.
+    std::vector<std::string> lines;
     for (const std::string& command : row.commands) {
       // The printer goes after the command's name.
       const size_t verb = command.find(' ');
-      const std::string line =
-          command.substr(0, verb) + " --printer " + ottest::ShellQuote(printer) + command.substr(verb);
-      const ottest::ProgramResult ran = Run(line);
-      ASSERT_EQ(ran.status, 0) << line << ": " << ran.err;
+      lines.push_back(command.substr(0, verb) + " --printer " + ottest::ShellQuote(printer) + command.substr(verb));
+    }
+    m_machine.clear();
+    fs::remove_all(rowRoot);
+    const std::string prepared =
+        ottest::PrepareRoot({"install --model " + ottest::ShellQuote(printer), lines.front()}, rowRoot,
+                            m_root.Path() + "/stderr.txt");
+    ASSERT_EQ(prepared, "");
+    m_machine = rowRoot;
+    PutLogo(rowRoot);
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const ottest::ProgramResult ran = Run(lines[i]);
+      ASSERT_EQ(ran.status, 0) << lines[i] << ": " << ran.err;
     }
     Sheet sheet;
     ASSERT_NO_FATAL_FAILURE(PrintSheet(printer, sheet));
