@@ -227,10 +227,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   int JobOpenOutput() {
     using namespace Otrender;
     FontSubSelectTable(this);
-    writer = RzlCreateWriter(*this, 0);
+    writer = RzlCreateWriter(*this, *this, 0);
     if (!writer) return -1;
     state.flags |= kSeqOutputOpen;
-    return SeqTrace(*this, nullptr, kTraceRestartClock);
+    return SeqTrace(*this, *this, nullptr, kTraceRestartClock);
   }
   int JobBeginJob() {
     using namespace Otrender;
@@ -253,11 +253,11 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     using namespace Otrender;
     int rc = 0;
     if (state.flags & kSeqPageStarted) {
-      rc |= SeqTrace(*this, "EndJob without EndPage", kTraceElapsed);
+      rc |= SeqTrace(*this, *this, "EndJob without EndPage", kTraceElapsed);
       rc |= SeqEndLogicalPage(*this);
     }
     if (state.flags & kSeqPageOpen) {
-      rc |= SeqTrace(*this, "EndJob with left Nup", kTraceElapsed);
+      rc |= SeqTrace(*this, *this, "EndJob with left Nup", kTraceElapsed);
       rc |= SeqEndPhysicalPage(*this);
     }
     if (rc == 0 && SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*this, true);
@@ -293,7 +293,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
     if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
     state.flags |= kSeqPageStarted;
-    rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
+    rc |= SeqTrace(*this, *this, "StartPage", kTraceElapsed);
     if (settings.recallMode) rc |= SeqWriteRecallName(*this);
     rc |= SeqWritePageMatrix(*this);
     rc |= SeqWriteRenderFlags(*this);

@@ -175,7 +175,7 @@ int SeqSkipDuplexBackFace(OutputEngine& engine, bool forceBlank) {
   }
   if (forceBlank || settings.reverseOrder)
     rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, engine.Layout().tray));
-  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, "skip backface of duplex", kTraceElapsed));
+  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "skip backface of duplex", kTraceElapsed));
   if (settings.storeWholeDocument)
     rc |= SeqStep(engine, "PageStoreEndPage",
                   PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages)));
@@ -330,7 +330,7 @@ int SeqEndPhysicalPage(OutputEngine& engine) {
     rc |= SeqStep(engine, "SeqWritePosterMarks", SeqWritePosterMarks(engine));
   if (!settings.saveMode) rc |= SeqStep(engine, "PageEndLogicalPage", engine.PageEndLogicalPage());
   rc |= SeqStep(engine, "PageEndPhysicalPage", engine.PageEndPhysicalPage());
-  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, "EndPage of Physical", kTraceElapsed));
+  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "EndPage of Physical", kTraceElapsed));
   if (settings.reverseOrder) {
     bool mayRecord = false;
     rc |= SeqStep(engine, "SeqInsertScheduledBlanks", SeqInsertScheduledBlanks(engine, mayRecord));
@@ -351,7 +351,7 @@ int SeqEndLogicalPage(OutputEngine& engine) {
     if (engine.JobEnsurePageStarted() != 0) return -1;
     state.flags = (state.flags & ~kSeqHasContent) | content;
   }
-  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, "EndPage of Logical", kTraceElapsed));
+  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "EndPage of Logical", kTraceElapsed));
   state.flags &= ~(kSeqPageStarted | kSeqPaperChanged);
   if (!state.noCount) {
     if (state.printedPages == 0xFFFF) state.counterValid = 0;
