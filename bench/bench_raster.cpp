@@ -237,8 +237,8 @@ class PageBenchRoles : public Otrender::OutputEngine {
 
 // The engine context of one page's drawing: the page started, the colours
 // kept as they are, no reduction, the stream into a file of the run's root.
-class PageBenchEngine
-    : public ottest::FuzzProperties<ottest::FuzzHost<ottest::FuzzJobRecords<ottest::FuzzPageControl<PageBenchRoles>>>> {
+class PageBenchEngine : public ottest::FuzzProperties<
+                            ottest::FuzzHost<ottest::JobRecordsDouble<ottest::FuzzPageControl<PageBenchRoles>>>> {
  public:
   int JobEnsurePageStarted() override { return 0; }
   int ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) override {
@@ -309,7 +309,7 @@ void PageBench(benchmark::State& state, uint16_t methodCode, bool iccTable = fal
     state.SkipWithError("no image work file");
     return;
   }
-  engine.clip.state = Otrender::kClipNone;
+  engine.clipCache.state = Otrender::kClipNone;
   engine.stream = Otrender::OutCreateStream(engine, engine);
   engine.writer = Otrender::RzlCreateWriter(engine, engine, 0);
   CreateDirectoryW(W("C:\\"), nullptr);

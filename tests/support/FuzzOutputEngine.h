@@ -1,8 +1,8 @@
 #pragma once
 // The engine context as a fuzz target's page output sees it, one double per
-// role the targets use: fixed properties, a host with no spooler, the job's
-// records holding the stream and writer the target sets up, and page code
-// that only scales an image. Each double answers its role over a base that
+// role the targets use: fixed properties, a host with no spooler and page
+// code that only scales an image; the job's records, holding the stream and
+// writer the target sets up, are JobRecordsDouble's. Each double answers its role over a base that
 // has it: the role itself for a fuzz target (`FuzzHost<>`), or a whole
 // engine whose other roles a benchmark answers. Nothing here may depend on
 // the test framework: fuzz targets link without it.
@@ -11,15 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/EngineHost.h"
 #include "render/output/rzl/EnginePageControl.h"
 #include "render/output/rzl/EngineProperties.h"
-#include "render/output/rzl/JobRecords.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
-#include "render/output/sequence/SeqRecords.h"
-#include "render/output/vector/PathOutput.h"
+#include "tests/support/JobRecordsDouble.h"
 
 namespace ottest {
 
@@ -45,35 +42,6 @@ class FuzzHost : public Role {
   LPCWSTR DocumentName() override { return W(""); }
   LPCWSTR PortName() override { return nullptr; }
   bool OsVersion(Otrender::SeqOsVersion&) override { return false; }
-};
-
-// A begun job's records as fields.
-template <class Role = Otrender::JobRecords>
-class FuzzJobRecords : public Role {
- public:
-  Otrender::OutStream* Stream() override { return stream.get(); }
-  Otrender::RzlWriter* Writer() override { return writer.get(); }
-  Otrender::JobSettings& Settings() override { return settings; }
-  Otrender::PageLayout& Layout() override { return layout; }
-  Otrender::PageState& State() override { return state; }
-  Otrender::SeqJobFields& Job() override { return job; }
-  bool JobBegun() override { return true; }
-  void ClearPageStoreState() override {}
-  Otrender::ColorCensus& Census() override { return census; }
-  uint32_t JobPdlVersion() override { return 0x01020018; }
-  bool EngineFailed() override { return false; }
-  Otrender::ClipCache& Clip() override { return clip; }
-  Otrender::CompressorSlots& Compressors() override { return compressors; }
-
-  std::unique_ptr<Otrender::OutStream> stream;
-  std::unique_ptr<Otrender::RzlWriter> writer;
-  Otrender::ColorCensus census;
-  Otrender::JobSettings settings;
-  Otrender::PageLayout layout;
-  Otrender::PageState state;
-  Otrender::SeqJobFields job;
-  Otrender::ClipCache clip;
-  Otrender::CompressorSlots compressors;
 };
 
 // Page code that turns nothing: an image is only scaled; every page step fails.

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // could overflow).
   ottest::FuzzProperties<> properties;
   ottest::FuzzHost<> host;
-  ottest::FuzzJobRecords<> records;
+  ottest::JobRecordsDouble<> records;
   Require(ottest::FuzzOpenBufferedOutput(records, host, properties));
   const std::unique_ptr<RzlWriter>& writer = records.writer;
   OutStream* out = records.stream.get();

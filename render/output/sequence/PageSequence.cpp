@@ -99,7 +99,7 @@ int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray) {
     state.pageBeginKind = settings.pdlVersion < kPdlBlankMark ? 1 : 0;
     uint8_t media = 0, code = 0;
     float size[2] = {};
-    SeqGetTrayMediaCode(engine, tray, media);
+    SeqGetTrayMediaCode(engine, engine, tray, media);
     rc |= SeqStep(engine, "SeqGetPaperSize", SeqGetPaperSize(engine, layout.physical, code, size));
     rc |= SeqStep(engine, "PageBeginLogicalPage",
                   engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode));
@@ -232,7 +232,7 @@ int SeqWritePageSetup(OutputEngine& engine) {
   state.pageBeginKind = 2;
   uint8_t media = 0, code = 0;
   float size[2] = {};
-  SeqGetTrayMediaCode(engine, layout.tray, media);
+  SeqGetTrayMediaCode(engine, engine, layout.tray, media);
   rc |= SeqStep(engine, "SeqGetPaperSize", SeqGetPaperSize(engine, layout.physical, code, size));
   rc |= SeqStep(engine, "PageBeginLogicalPage",
                 engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode));

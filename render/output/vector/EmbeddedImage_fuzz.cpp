@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace Otrender;
   ottest::FuzzProperties<> properties;
   ottest::FuzzHost<> host;
-  ottest::FuzzJobRecords<> records;
+  ottest::JobRecordsDouble<> records;
   ottest::FuzzPageControl<> page;
   RequireDirect(ottest::FuzzOpenBufferedOutput(records, host, properties));
   records.layout.logical.printableWidth = 2540;
