@@ -24,6 +24,7 @@
 #include "render/output/raster/RasterCoder.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
+#include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/rzl/WorkFile.h"
 #include "tests/support/FuzzOutputEngine.h"
@@ -194,9 +195,50 @@ bool LoadTableProfile(Otrender::IccProfileModel& model) {
          Otrender::IccLoadProfile(&model, "C:\\profiles\\bench.icc") == 0;
 }
 
+// The roles of the engine context that one page's drawing does not lean
+// on: no job code, no device records, no colour content found.
+class PageBenchRoles : public Otrender::OutputEngine {
+ public:
+  int BuildJobControl(bool, int, std::string&) override { return -1; }
+  Otpf::CJobInfoRecord* JobInfoRecord() override { return nullptr; }
+  Otpf::IDeviceModelMgr* DeviceModelMgr() override { return nullptr; }
+  void JobDataValues(uint32_t values[2]) override { values[0] = values[1] = 0; }
+  int JobOptReadPrintModes(uint32_t) override { return -1; }
+  int JobApplyLayoutRecord() override { return -1; }
+  int ClrSetupJob() override { return -1; }
+  int ClrRelease() override { return -1; }
+  void RasFreeWorkBlock(int) override {}
+  void RasFreeImageWorkFile() override {}
+  void RasFreePendingImages() override {}
+  int RasFreeTransposeBuffer() override { return 0; }
+  void FreeWriter() override {}
+  void CmpReleaseBinding() override {}
+  void FreeHeaderFooterBlocks() override {}
+  void JobInfoFreeList() override {}
+  int JobSummaryComment(std::string&) override { return -1; }
+  bool OutputFileByEscape() override { return false; }
+  int JobMakeOutputFileName() override { return -1; }
+
+  bool DeviceDataFile(Otrender::SeqDeviceDataFile&) override { return false; }
+  bool TrayRecord(uint16_t, Otrender::SeqTrayRecord&) override { return false; }
+  bool PaperRecord(Otrender::SeqPaperRecord&) override { return false; }
+  bool CheckBypassPaperType(uint16_t) override { return false; }
+  bool QueryCapSupport(uint32_t) override { return false; }
+  bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
+  bool SpecifiedMargins(int16_t[4]) override { return false; }
+  bool LogicalForm(Otrender::SeqForm&) override { return false; }
+  bool PhysicalPaper(Otrender::SeqForm&) override { return false; }
+  uint16_t DefaultScreen() override { return 200; }
+  bool CompressorModulePath(WString&) override { return false; }
+
+  int RasCheckColorContent(const BYTE*, uint32_t) override { return 0; }
+  int RasFlushPendingImages(int) override { return 0; }
+};
+
 // The engine context of one page's drawing: the page started, the colours
 // kept as they are, no reduction, the stream into a file of the run's root.
-class PageBenchEngine : public ottest::FuzzOutputEngine {
+class PageBenchEngine : public ottest::FuzzProperties<
+                            ottest::FuzzHost<ottest::JobRecordsDouble<ottest::FuzzPageControl<PageBenchRoles>>>> {
  public:
   int JobEnsurePageStarted() override { return 0; }
   int ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) override {
@@ -267,10 +309,9 @@ void PageBench(benchmark::State& state, uint16_t methodCode, bool iccTable = fal
     state.SkipWithError("no image work file");
     return;
   }
-  engine.clip.state = Otrender::kClipNone;
-  engine.stream = Otrender::OutCreateStream(engine);
-  std::unique_ptr<Otrender::RzlWriter> writer = Otrender::RzlCreateWriter(engine, 0);
-  engine.writer = writer.get();
+  engine.clipCache.state = Otrender::kClipNone;
+  engine.stream = Otrender::OutCreateStream(engine, engine);
+  engine.writer = Otrender::RzlCreateWriter(engine, engine, 0);
   CreateDirectoryW(W("C:\\"), nullptr);
   const WString path = W("C:\\page.rzl");
   SURFOBJ device{};

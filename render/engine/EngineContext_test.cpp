@@ -236,7 +236,7 @@ TEST_F(EngineContextTest, TraysAnswerFromTheModelsDeviceData) {
     SeqTrayRecord record;
     EXPECT_EQ(out->TrayRecord(c.tray, record), c.present);
     uint8_t media = 0xEE;
-    EXPECT_EQ(SeqGetTrayMediaCode(*out, c.tray, media), c.present ? 0 : -1);
+    EXPECT_EQ(SeqGetTrayMediaCode(*out, *out, c.tray, media), c.present ? 0 : -1);
     EXPECT_EQ(media, c.media);
     EXPECT_EQ(context->pageState.pageTray, static_cast<int16_t>(c.tray));
     EXPECT_EQ(SeqGetTrayFeedCode(*out, c.tray, c.paper), c.feed);

@@ -101,7 +101,8 @@ void EngineOutput::TakeJobFrom(EngineOutput& old) {
   // The stream and the work files name their temporary files through the
   // context that owns them.
   if (OutStream* stream = m_context.stream) {
-    stream->engine = this;
+    stream->host = this;
+    stream->records = this;
     stream->workFile.engine = this;
   }
   if (m_raster && m_raster->imageWorkFile) m_raster->imageWorkFile->engine = this;

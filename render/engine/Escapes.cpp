@@ -456,7 +456,7 @@ ULONG EscDirectBlt(EnginePdev* context, ULONG cjIn, const void* in, ULONG, void*
     WriteLe32(copy.data(), size);
     written = copy.data();
   }
-  const int rc = RasWriteEmbeddedImage(*engine, written, size);
+  const int rc = RasWriteEmbeddedImage(*engine, *engine, written, size);
   if (rc != 0) return Answer(rc);
   if (id == 0) {
     escape.imageSequence = transfer;

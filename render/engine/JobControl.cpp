@@ -102,7 +102,7 @@ int JobStartDoc(EnginePdev* context, HANDLE printer) {
   FontSubSelectTable(out);
   out->ClearJob();
   FreeStream(context);
-  std::unique_ptr<OutStream> stream = OutCreateStream(*out);
+  std::unique_ptr<OutStream> stream = OutCreateStream(*out, *out);
   if (!stream) return -1;
   context->stream = stream.release();
   return OutResetStore(*context->stream);
@@ -114,7 +114,7 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   context->pageState.flags &= ~kSeqAborted;
   LONG fontStream = 0;
   if (PropNumber(context, kPropStoreInPrinter) != 1 && UtilGetFontStream(context, &fontStream) != 0) fontStream = 0;
-  std::unique_ptr<RzlWriter> writer = RzlCreateWriter(*out, static_cast<uint32_t>(fontStream));
+  std::unique_ptr<RzlWriter> writer = RzlCreateWriter(*out, *out, static_cast<uint32_t>(fontStream));
   int rc = writer ? 0 : -1;
   context->writer = writer.release();
   if (rc == 0)
@@ -128,7 +128,7 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   // The records of the work files go under it: the purge as the output
   // attaches finds what a job that never reached its end left behind.
   TempRegTakeBaseKey(*out);
-  if (rc == 0) rc = SeqStep(*out, "SeqTrace", SeqTrace(*out, nullptr, kTraceRestartClock));
+  if (rc == 0) rc = SeqStep(*out, "SeqTrace", SeqTrace(*out, *out, nullptr, kTraceRestartClock));
   if (rc == 0) RcmpBindCompressor(*out);
   context->pageState.flags = kSeqOutputOpen;
   context->pageState.storeFlags = 0;
@@ -193,7 +193,7 @@ int JobStartPage(EnginePdev* context) {
     rc |= SeqStep(*out, "SeqStartLogicalPage", SeqStartLogicalPage(*out));
   context->pageState.flags |= kSeqPageStarted;
   ClipCacheReset(out->Clip());
-  rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, "StartPage", kTraceElapsed));
+  rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, *out, "StartPage", kTraceElapsed));
   if (context->settings.recallMode) rc |= SeqStep(*out, "SeqWriteRecallName", SeqWriteRecallName(*out));
   rc |= SeqStep(*out, "SeqWritePageMatrix", SeqWritePageMatrix(*out));
   rc |= SeqStep(*out, "SeqWriteRenderFlags", SeqWriteRenderFlags(*out));
@@ -229,12 +229,12 @@ int JobEndDoc(EnginePdev* context) {
   JobSettings& settings = context->settings;
   int rc = 0;
   if (state.flags & kSeqPageStarted) {
-    rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, "EndJob without EndPage", kTraceElapsed));
+    rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, *out, "EndJob without EndPage", kTraceElapsed));
     rc |= SeqStep(*out, "SeqEndLogicalPage", SeqEndLogicalPage(*out));
     if (state.flags & kSeqPageStarted) rc = -1;
   }
   if (state.flags & kSeqPageOpen) {
-    rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, "EndJob with left Nup", kTraceElapsed));
+    rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, *out, "EndJob with left Nup", kTraceElapsed));
     rc |= SeqStep(*out, "SeqEndPhysicalPage", SeqEndPhysicalPage(*out));
     if (state.flags & kSeqPageOpen) rc = -1;
   }

@@ -124,7 +124,7 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
   engine.UsePlainJobProperties();
   engine.properties[270] = 1;  // monochrome unless the case says otherwise
   engine.device.deviceData = {"C:\\drivers\\OTDEV.DDD", 0x00010203, 0x00000004};
-  engine.stream = OutCreateStream(engine);
+  engine.stream = OutCreateStream(engine, engine);
   OutOpenFile(engine.stream.get(), kJobCapture);
   bool opened = false;
   std::ifstream in(file);
@@ -205,15 +205,15 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
       EXPECT_EQ(engine.DrvSendPage(), 0) << "line " << lineNumber;
     } else if (verb == "trace") {
       std::getline(words, a);
-      EXPECT_EQ(SeqTrace(engine, a.c_str() + (a.empty() ? 0 : 1), kTraceElapsed), 0);
+      EXPECT_EQ(SeqTrace(engine, engine, a.c_str() + (a.empty() ? 0 : 1), kTraceElapsed), 0);
     } else if (verb == "trace-repeat") {
       words >> a >> b;
       const std::string text(JobNumber(a), b.empty() ? 'x' : b[0]);
-      EXPECT_EQ(SeqTrace(engine, text.c_str(), kTraceElapsed), 0);
+      EXPECT_EQ(SeqTrace(engine, engine, text.c_str(), kTraceElapsed), 0);
     } else if (verb == "trace-full") {
       words >> a >> b;
       const std::string text(JobNumber(a), b.empty() ? 'x' : b[0]);
-      EXPECT_EQ(SeqTrace(engine, text.c_str(), kTraceElapsed | kTraceEnvironment), 0);
+      EXPECT_EQ(SeqTrace(engine, engine, text.c_str(), kTraceElapsed | kTraceEnvironment), 0);
     } else if (verb == "port" || verb == "document") {
       words >> a;
       (verb == "port" ? engine.port : engine.document) = WString(a.begin(), a.end());

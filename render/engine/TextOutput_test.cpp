@@ -301,7 +301,7 @@ TEST_F(TextOutputTest, GlyphMemoryAtTheEndOfShortAddresses) {
     SCOPED_TRACE(c.what);
     const std::string before = output.Bytes();
     engine.pdlVersion = c.pdlVersion;
-    engine.writer = RzlCreateWriter(engine, c.poolSize);
+    engine.writer = RzlCreateWriter(engine, engine, c.poolSize);
     ASSERT_NE(engine.writer, nullptr);
     EXPECT_EQ(Draw(String(u"a"), TrueTypeFont(serif, 50)), c.drawn);
     const std::string written = output.Bytes().substr(before.size());
@@ -509,7 +509,7 @@ TEST_F(TextOutputTest, RedTextPrintsBlackAndShadedWithEmphasis) {
 // beyond it, as the lower part of A3 at 2400 dpi, is drawn at 0 under the
 // page matrix moved to it, and the page's matrix is sent again after it.
 TEST_F(TextOutputTest, InlineGlyphsBeyondSixteenBitsMoveThePageOrigin) {
-  engine.writer = RzlCreateWriter(engine, 0);
+  engine.writer = RzlCreateWriter(engine, engine, 0);
   const float page[6] = {0.03f, 0, 0, 0.03f, 10, 20};  // 2400 dpi
   ASSERT_EQ(RzlSetMatrix(engine.writer.get(), page), 0);
   const size_t before = output.Bytes().size();

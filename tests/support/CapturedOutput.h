@@ -22,9 +22,9 @@ class CapturedOutput {
     CreateDirectoryW(W("C:\\"), nullptr);
     engine.properties[1343] = 0;
     engine.properties[8205] = 0x01020018;
-    engine.stream = Otrender::OutCreateStream(engine);
+    engine.stream = Otrender::OutCreateStream(engine, engine);
     Otrender::OutOpenFile(engine.stream.get(), file);
-    engine.writer = Otrender::RzlCreateWriter(engine, 4096);
+    engine.writer = Otrender::RzlCreateWriter(engine, engine, 4096);
   }
   ~CapturedOutput() { Otrender::OutClose(m_engine.stream.get()); }
   CapturedOutput(const CapturedOutput&) = delete;

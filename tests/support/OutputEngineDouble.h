@@ -3,7 +3,8 @@
 // map, the spooler helpers over the stand-in's spooler as the render engine
 // foundation does them, a fixed registry base key, and a printer of its own
 // with a RAW job running (the device context's job). The printer's device
-// records are DeviceRecordsDouble's (`device`).
+// records are DeviceRecordsDouble's (`device`), its properties and the
+// job's records are PropertiesDouble's and JobRecordsDouble's.
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,16 @@
 #include "render/output/store/StoredPages.h"
 #include "render/output/vector/PathOutput.h"
 #include "tests/support/DeviceRecordsDouble.h"
+#include "tests/support/JobRecordsDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PageReplayDouble.h"
+#include "tests/support/PropertiesDouble.h"
 #include <windows.h>
 #include <winspool.h>
 
 namespace ottest {
 
-class OutputEngineDouble : public Otrender::OutputEngine {
+class OutputEngineDouble : public PropertiesDouble<JobRecordsDouble<Otrender::OutputEngine>> {
  public:
   static constexpr const WCHAR* kPrinterName = W("Output Printer");
   static constexpr const WCHAR* kBaseKey = W("Software\\Test\\Print Driver Data\\");
@@ -90,20 +93,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  uint32_t PropGet(uint16_t id, uint32_t type, uint32_t size) override {
-    // A number read names the type of its width, or the store would refuse
-    // the property's built-in default.
-    if (size != 0) {
-      EXPECT_EQ(type, PropTypeOfWidth(size)) << "property " << id << " read at width " << size;
-    }
-    const auto found = properties.find(id);
-    return found == properties.end() ? 0xFFFFFFFFu : found->second;
-  }
-  const WCHAR* PropGetString(uint16_t id) override {
-    const auto found = strings.find(id);
-    return found == strings.end() ? nullptr : found->second.c_str();
-  }
-
   BOOL SpoolWrite(HANDLE handle, const BYTE* bytes, DWORD n, DWORD* written) override {
     constexpr DWORD kPiece = 1000000;
     spoolWrites.push_back(n);
@@ -148,19 +137,8 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   HMODULE UtilGetResourceModule() override { return nullptr; }
 
-  Otrender::OutStream* Stream() override { return stream.get(); }
   HANDLE OwnPrinter() override { return printer; }
   LPCWSTR DocumentName() override { return document.c_str(); }
-  bool JobBegun() override { return jobBegun; }
-  void ClearPageStoreState() override { ++pageStoreClears; }
-  Otrender::ColorCensus& Census() override { return census; }
-  uint32_t JobPdlVersion() override { return pdlVersion; }
-
-  Otrender::JobSettings& Settings() override { return settings; }
-  Otrender::PageLayout& Layout() override { return layout; }
-  Otrender::PageState& State() override { return state; }
-  Otrender::SeqJobFields& Job() override { return job; }
-  Otrender::RzlWriter* Writer() override { return writer.get(); }
 
   // The job-control builder's bytes: fixed texts that name the sheet count.
   int BuildJobControl(bool header, int sheetCount, std::string& bytes) override {
@@ -175,11 +153,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   void JobDataValues(uint32_t values[2]) override {
     values[0] = jobDataValues[0];
     values[1] = jobDataValues[1];
-  }
-  int PropSet(uint16_t id, uint32_t value) override {
-    if (value == 0xFFFFFFFFu) properties.erase(id);
-    else properties[id] = value;
-    return 0;
   }
   // The print modes as far as the job begin needs them: the version they
   // were read with and the security-marking modes property they saw.
@@ -227,10 +200,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   int JobOpenOutput() {
     using namespace Otrender;
     FontSubSelectTable(this);
-    writer = RzlCreateWriter(*this, 0);
+    writer = RzlCreateWriter(*this, *this, 0);
     if (!writer) return -1;
     state.flags |= kSeqOutputOpen;
-    return SeqTrace(*this, nullptr, kTraceRestartClock);
+    return SeqTrace(*this, *this, nullptr, kTraceRestartClock);
   }
   int JobBeginJob() {
     using namespace Otrender;
@@ -253,11 +226,11 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     using namespace Otrender;
     int rc = 0;
     if (state.flags & kSeqPageStarted) {
-      rc |= SeqTrace(*this, "EndJob without EndPage", kTraceElapsed);
+      rc |= SeqTrace(*this, *this, "EndJob without EndPage", kTraceElapsed);
       rc |= SeqEndLogicalPage(*this);
     }
     if (state.flags & kSeqPageOpen) {
-      rc |= SeqTrace(*this, "EndJob with left Nup", kTraceElapsed);
+      rc |= SeqTrace(*this, *this, "EndJob with left Nup", kTraceElapsed);
       rc |= SeqEndPhysicalPage(*this);
     }
     if (rc == 0 && SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*this, true);
@@ -293,7 +266,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
     if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
     state.flags |= kSeqPageStarted;
-    rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
+    rc |= SeqTrace(*this, *this, "StartPage", kTraceElapsed);
     if (settings.recallMode) rc |= SeqWriteRecallName(*this);
     rc |= SeqWritePageMatrix(*this);
     rc |= SeqWriteRenderFlags(*this);
@@ -460,31 +433,18 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   uint16_t DefaultScreen() override { return device.DefaultScreen(); }
   bool CompressorModulePath(WString& path) override { return device.CompressorModulePath(path); }
   bool ColorModulePath(int kind, WString& path) override { return device.ColorModulePath(kind, path); }
-  Otrender::CompressorSlots& Compressors() override { return compressors; }
 
-  std::map<uint16_t, uint32_t> properties;
   std::vector<DWORD> spoolWrites;  // the size of every SpoolWrite
-  std::map<uint16_t, WString> strings;
-  std::unique_ptr<Otrender::OutStream> stream;
   // The printer's trays, papers, forms, capabilities and modules.
   DeviceRecordsDouble device;
   HANDLE printer = nullptr;
   DWORD jobId = 0;
   DWORD sideJobId = 0;
-  bool jobBegun = true;
-  int pageStoreClears = 0;
-  Otrender::ColorCensus census;
-  uint32_t pdlVersion = 0x01020018;
 
   // Sequencing.
   struct PageBegin {
     uint8_t colorKind, media, paperCode;
   };
-  Otrender::JobSettings settings;
-  Otrender::PageLayout layout;
-  Otrender::PageState state;
-  Otrender::SeqJobFields job;
-  std::unique_ptr<Otrender::RzlWriter> writer;
   std::vector<PageBegin> pageBegins;
   bool failJobControl = false;
   std::vector<std::string> storeCalls;
@@ -507,12 +467,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   WString port = W("LPT1:");
   WString document = W("page output");
 
-  // Vector output: the clip cache, the failure flag and the stamp words as
-  // fields; the deferred images' flush counted; colours kept as they are
+  // Vector output: the stamp words as fields; the deferred images' flush
+  // counted; colours kept as they are
   // (or as ink-counting gray, or refused); the rotation as the job options
   // make it over the page extents below.
-  Otrender::ClipCache& Clip() override { return clipCache; }
-  bool EngineFailed() override { return engineFailed; }
   bool JobIsStampDrawing() override { return stampDrawing; }
   Otrender::StampWords Stamp() override { return stampWords; }
   int RasFlushPendingImages(int flag) override {
@@ -543,8 +501,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     return 0;
   }
 
-  Otrender::ClipCache clipCache;
-  bool engineFailed = false;
   bool stampDrawing = false;
   Otrender::StampWords stampWords;
   int pendingFlushes = 0;
@@ -559,9 +515,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   std::vector<Rotation> rotations;
   float pageExtents[2] = {4960, 7015};
 
-  // The raster path's compressor binding.
-  Otrender::CompressorSlots compressors;
-
   // The raster path: its job state once a test opens it (OpenRaster), the
   // images deferred while `deferImages` is set, their batch conversion
   // counted (and refused with `failBatchConversion`), bands converted as
@@ -571,7 +524,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     ASSERT_EQ(Otrender::RasInitJob(rasterJob->imageWorkFile, *this, rasterJob->pending, methodCode, nullptr), 0);
     if (transpose) rasterJob->transpose = std::make_unique<Otrender::TransposeBuffer>();
   }
-  Otrender::RasterJob* Raster() override { return rasterJob.get(); }
   int ClrImageBatch() override { return deferImages ? 1 : 0; }
   void ClrPrepareImage(const void*, uint32_t, uint32_t, uint32_t, int ropKind, uint32_t rop) override {
     preparedImages.push_back({ropKind, rop});
@@ -598,7 +550,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     int32_t images;
     int batch;
   };
-  std::unique_ptr<Otrender::RasterJob> rasterJob;
   bool deferImages = false;
   bool failBatchConversion = false;
   std::vector<PreparedImage> preparedImages;

@@ -133,7 +133,7 @@ TEST_F(VectorRenderTest, AJpegAndAPngSentDirectlyShowAtTheirPlace) {
   ASSERT_FALSE(jpegBytes.empty());
   jpeg.totalLength = static_cast<uint32_t>(jpegBytes.size());
   ottest::DirectImageBlock jpegBlock(jpeg, jpegBytes);
-  ASSERT_EQ(RasWriteEmbeddedImage(engine, jpegBlock.bytes.data(), jpegBlock.Size()), 0);
+  ASSERT_EQ(RasWriteEmbeddedImage(engine, engine, jpegBlock.bytes.data(), jpegBlock.Size()), 0);
 
   ottest::DirectImageRequest png;
   png.x = 500;
@@ -151,7 +151,7 @@ TEST_F(VectorRenderTest, AJpegAndAPngSentDirectlyShowAtTheirPlace) {
     const auto from = pngBytes.begin() + i * third;
     const auto to = i == 2 ? pngBytes.end() : from + third;
     ottest::DirectImageBlock block(png, std::vector<uint8_t>(from, to));
-    ASSERT_EQ(RasWriteEmbeddedImage(engine, block.bytes.data(), block.Size()), 0) << "piece " << i;
+    ASSERT_EQ(RasWriteEmbeddedImage(engine, engine, block.bytes.data(), block.Size()), 0) << "piece " << i;
   }
   const otrzl::Page page = Render();
   // The JPEG, coded as red (200, 30, 30), within its 8 x 4 pixels, red.

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "render/output/rzl/OutStream.h"
-#include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/SeqRecords.h"
 #include "tests/support/FuzzOutputEngine.h"
@@ -27,9 +26,6 @@ using namespace Otrender;
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-// The engine context as the writer sees it: properties and the stream.
-using RoundTripEngine = ottest::FuzzOutputEngine;
 
 class Input {
  public:
@@ -66,15 +62,15 @@ struct Expect {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RoundTripEngine engine;
-  engine.stream = std::make_unique<OutStream>();
-  // A file sink without a file: the bytes stay in the buffer, which a run
-  // never fills (calls stop before it could overflow).
-  engine.stream->sinkMode = kSinkFile;
-  engine.stream->engine = &engine;
-  std::unique_ptr<RzlWriter> writer = RzlCreateWriter(engine, 0);
-  Require(writer != nullptr);
-  OutStream* out = engine.stream.get();
+  // The writer sees the properties and the job's stream; the bytes stay in
+  // the stream's buffer, which a run never fills (calls stop before it
+  // could overflow).
+  ottest::FuzzProperties<> properties;
+  ottest::FuzzHost<> host;
+  ottest::JobRecordsDouble<> records;
+  Require(ottest::FuzzOpenBufferedOutput(records, host, properties));
+  const std::unique_ptr<RzlWriter>& writer = records.writer;
+  OutStream* out = records.stream.get();
   Input in(data, size);
   while (!in.Done() && out->fill < kOutBufferSize - 600) {
     const uint32_t before = out->fill;

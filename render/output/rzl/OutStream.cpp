@@ -22,9 +22,9 @@ bool WritesFile(int16_t mode) { return mode == kSinkFile || mode == kSinkPrinter
 
 // Every byte to the spooler, or failure: a short write loses the job's tail.
 int PrinterWrite(OutStream& s, const BYTE* bytes, uint32_t n) {
-  if (!s.printer || !s.engine) return -1;
+  if (!s.printer || !s.host) return -1;
   DWORD written = 0;
-  if (!s.engine->SpoolWrite(s.printer, bytes, n, &written) || written != n) return -1;
+  if (!s.host->SpoolWrite(s.printer, bytes, n, &written) || written != n) return -1;
   return 0;
 }
 
@@ -66,11 +66,12 @@ void ColorCensus::Reset() {
   for (uint32_t& color : colors) color = 0xFFFFFF;
 }
 
-std::unique_ptr<OutStream> OutCreateStream(OutputEngine& engine) {
+std::unique_ptr<OutStream> OutCreateStream(EngineHost& host, JobRecords& records) {
   auto stream = std::make_unique<OutStream>();
-  stream->engine = &engine;
-  stream->messageModule = engine.UtilGetResourceModule();
-  WorkFileInit(stream->workFile, 0, stream->messageModule, &engine);
+  stream->host = &host;
+  stream->records = &records;
+  stream->messageModule = host.UtilGetResourceModule();
+  WorkFileInit(stream->workFile, 0, stream->messageModule, &host);
   if (OutResetStore(*stream) != 0) return nullptr;
   return stream;
 }
@@ -78,7 +79,7 @@ std::unique_ptr<OutStream> OutCreateStream(OutputEngine& engine) {
 int OutResetStore(OutStream& stream) {
   stream.firstStoredPage = 0;
   stream.storedPageCount = 0;
-  return WorkFileInit(stream.workFile, 0, stream.messageModule, stream.engine);
+  return WorkFileInit(stream.workFile, 0, stream.messageModule, stream.host);
 }
 
 int OutAttachPrinter(OutputEngine& engine, HANDLE printer) {

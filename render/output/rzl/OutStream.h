@@ -14,6 +14,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineHost;
 class JobRecords;
 
 constexpr uint32_t kOutBufferSize = 2048;
@@ -58,7 +59,8 @@ struct OutStream {
   uint32_t end = 0;
   uint32_t readPosition = 0;
   AddinSlots addin;
-  OutputEngine* engine = nullptr;  // the spooler services; the trace of an image it settles
+  EngineHost* host = nullptr;     // the spooler services and the work file's temporary names
+  JobRecords* records = nullptr;  // the trace of an image it settles
 
   // The page store: its page-information and index arrays, the sink a
   // stored page returns the stream to, and where the replayed page starts.
@@ -82,7 +84,7 @@ struct OutStream {
 int OutSettleImage(OutStream* stream);
 
 // A stream in sink mode 0 for the engine's document, or null.
-std::unique_ptr<OutStream> OutCreateStream(OutputEngine& engine);
+std::unique_ptr<OutStream> OutCreateStream(EngineHost& host, JobRecords& records);
 int OutResetStore(OutStream& stream);
 int OutAttachPrinter(OutputEngine& engine, HANDLE printer);
 

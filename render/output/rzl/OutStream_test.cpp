@@ -35,7 +35,7 @@ class OutStreamTest : public ottest::MachineRootTest {
   void SetUp() override {
     CreateDirectoryW(W("C:\\Users"), nullptr);
     m_engine.InstallPrinter(m_root.Path());
-    m_engine.stream = OutCreateStream(m_engine);
+    m_engine.stream = OutCreateStream(m_engine, m_engine);
     ASSERT_NE(m_engine.stream, nullptr);
     m_stream = m_engine.stream.get();
     pal::ClearMessageBoxLog();

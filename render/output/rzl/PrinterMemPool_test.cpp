@@ -65,7 +65,7 @@ TEST(PrinterMemPool, WithoutABlockLargeEnoughTheLeastRecentGrowsByItsNeighbours)
 TEST(PrinterMemPool, TheWriterFindsAndResetsItsGlyphMemory) {
   ottest::OutputEngineDouble engine;
   engine.properties[1343] = 0;
-  auto writer = RzlCreateWriter(engine, 4096);
+  auto writer = RzlCreateWriter(engine, engine, 4096);
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(RzlFindGlyphMemory(writer.get(), 5, 1, 1, 100, 0), 4096 - 128);
   EXPECT_EQ(RzlFindGlyphMemory(writer.get(), 5, 1, 1, 100, 1), 4096 - 128);
@@ -75,7 +75,7 @@ TEST(PrinterMemPool, TheWriterFindsAndResetsItsGlyphMemory) {
   EXPECT_EQ(PmemLookup(writer->pool.get(), 5, 1, 1, &address), kPmemNoRoom);
   // With an add-in value the writer has no pool.
   engine.properties[1343] = 2;
-  auto addin = RzlCreateWriter(engine, 4096);
+  auto addin = RzlCreateWriter(engine, engine, 4096);
   ASSERT_NE(addin, nullptr);
   EXPECT_EQ(addin->poolPresent, 0);
   EXPECT_EQ(RzlFindGlyphMemory(addin.get(), 5, 1, 1, 100, 0), -1);

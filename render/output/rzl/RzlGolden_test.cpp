@@ -97,9 +97,9 @@ class GoldenRun {
   GoldenRun() {
     m_engine.properties[1343] = 0;
     m_engine.properties[8205] = 0x01020018;
-    m_engine.stream = OutCreateStream(m_engine);
+    m_engine.stream = OutCreateStream(m_engine, m_engine);
     OutOpenFile(m_engine.stream.get(), kCapture);
-    m_writer = RzlCreateWriter(m_engine, 4096);
+    m_writer = RzlCreateWriter(m_engine, m_engine, 4096);
   }
   ~GoldenRun() { OutClose(m_engine.stream.get()); }
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "pf/ddm/PropertyIds.h"
+#include "render/output/rzl/EngineProperties.h"
+#include "render/output/rzl/JobRecords.h"
 #include "render/output/rzl/OutStream.h"
-#include "render/output/rzl/OutputEngine.h"
 
 namespace Otrender {
 namespace {
@@ -119,15 +120,15 @@ bool RzlPaletteBytesFit(uint8_t space, uint16_t count, uint16_t bytes) {
 
 // Creation and reset ---------------------------------------------------------------------------
 
-std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSize) {
+std::unique_ptr<RzlWriter> RzlCreateWriter(JobRecords& records, EngineProperties& properties, uint32_t poolSize) {
   auto writer = std::unique_ptr<RzlWriter>(new (std::nothrow) RzlWriter);
   if (!writer) return nullptr;
   writer->pageReset = 1;
   writer->poolPresent = 0;
   writer->lastPointValid = 0;
-  writer->stream = engine.Stream();
-  writer->shortGlyphAddresses = engine.JobPdlVersion() > kShortAddressVersion ? 1 : 0;
-  writer->addinValue = engine.PropNumber(kPropAddin, 4);
+  writer->stream = records.Stream();
+  writer->shortGlyphAddresses = records.JobPdlVersion() > kShortAddressVersion ? 1 : 0;
+  writer->addinValue = properties.PropNumber(kPropAddin, 4);
   writer->poolSize = writer->addinValue != 0 ? 0 : poolSize;
   writer->state = std::unique_ptr<RzlGraphicsState>(new (std::nothrow) RzlGraphicsState);
   if (!writer->state) return nullptr;
@@ -137,7 +138,7 @@ std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSi
   }
   // Limited as the job's header is, so that the operators' thresholds and the
   // banner the device was told agree.
-  writer->pdlVersion = std::clamp(engine.PropNumber(kPropPdlVersion, 4), kPdlVersionMin, kPdlVersionMax);
+  writer->pdlVersion = std::clamp(properties.PropNumber(kPropPdlVersion, 4), kPdlVersionMin, kPdlVersionMax);
   return writer;
 }
 

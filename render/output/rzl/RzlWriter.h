@@ -18,8 +18,8 @@
 
 namespace Otrender {
 
-class OutputEngine;
 class EngineProperties;
+class JobRecords;
 class DeviceRecords;
 struct OutStream;
 
@@ -107,8 +107,10 @@ struct RzlFixPoint {
   int32_t y;
 };
 
-// Creation, reset and release.
-std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSize);
+// Creation, reset and release. A writer writes into the job's stream at
+// the job's PDL version, with the add-in and the header's PDL version the
+// properties give.
+std::unique_ptr<RzlWriter> RzlCreateWriter(JobRecords& records, EngineProperties& properties, uint32_t poolSize);
 int RzlResetState(RzlWriter* writer);
 void RzlReleaseWriter(std::unique_ptr<RzlWriter>& writer);
 

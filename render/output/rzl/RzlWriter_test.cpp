@@ -61,7 +61,7 @@ class RzlWriterTest : public ottest::MachineRootTest {
   void SetUp() override {
     m_engine.properties[1343] = 0;
     m_engine.properties[8205] = 0x01020006;
-    m_engine.stream = OutCreateStream(m_engine);
+    m_engine.stream = OutCreateStream(m_engine, m_engine);
     m_engine.stream->sinkMode = kSinkPageStore;
   }
   ottest::OutputEngineDouble m_engine;
@@ -69,7 +69,7 @@ class RzlWriterTest : public ottest::MachineRootTest {
 
 TEST_F(RzlWriterTest, CreationReadsItsSettings) {
   m_engine.pdlVersion = 0x01010800;
-  auto older = RzlCreateWriter(m_engine, 1000);
+  auto older = RzlCreateWriter(m_engine, m_engine, 1000);
   ASSERT_NE(older, nullptr);
   EXPECT_EQ(older->shortGlyphAddresses, 0);
   EXPECT_EQ(older->pdlVersion, 0x01020006u);
@@ -78,7 +78,7 @@ TEST_F(RzlWriterTest, CreationReadsItsSettings) {
   EXPECT_EQ(older->pageReset, 1);
   EXPECT_EQ(older->stream, m_engine.stream.get());
   m_engine.pdlVersion = 0x01010801;
-  auto newer = RzlCreateWriter(m_engine, 0);
+  auto newer = RzlCreateWriter(m_engine, m_engine, 0);
   ASSERT_NE(newer, nullptr);
   EXPECT_EQ(newer->shortGlyphAddresses, 1);
   EXPECT_EQ(newer->poolPresent, 0);
@@ -88,7 +88,7 @@ TEST_F(RzlWriterTest, CreationReadsItsSettings) {
   for (const auto& [property, version] : {std::pair<uint32_t, uint32_t>{0x01030000, 0x01020018},
                                           {0x01000000, 0x01010501}, {0xFFFFFFFF, 0x01020018}}) {
     m_engine.properties[8205] = property;
-    auto writer = RzlCreateWriter(m_engine, 0);
+    auto writer = RzlCreateWriter(m_engine, m_engine, 0);
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(writer->pdlVersion, version) << std::hex << property;
   }
@@ -96,7 +96,7 @@ TEST_F(RzlWriterTest, CreationReadsItsSettings) {
 
 // A request whose bytes did not all go out is written again next time.
 TEST_F(RzlWriterTest, AFailedWriteLeavesTheCacheAsItWas) {
-  auto writer = RzlCreateWriter(m_engine, 0);
+  auto writer = RzlCreateWriter(m_engine, m_engine, 0);
   ASSERT_NE(writer, nullptr);
   m_engine.stream->sinkMode = kSinkNone;  // every write fails
   const BYTE color[3] = {1, 2, 3};
@@ -122,7 +122,7 @@ TEST_F(RzlWriterTest, AFailedWriteLeavesTheCacheAsItWas) {
 
 TEST_F(RzlWriterTest, APageStartResetsTheCacheAndTheTextPartOnlyWithThePageResetFlag) {
   ASSERT_EQ(WorkFileCreate(m_engine.stream->workFile), 0);
-  auto writer = RzlCreateWriter(m_engine, 0);
+  auto writer = RzlCreateWriter(m_engine, m_engine, 0);
   ASSERT_NE(writer, nullptr);
   ASSERT_EQ(RzlSetScreen(writer.get(), 5), 0);
   ASSERT_EQ(RzlSetLineJoin(writer.get(), 2), 0);

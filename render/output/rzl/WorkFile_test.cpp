@@ -201,7 +201,7 @@ TEST_F(WorkFileTest, ThePurgeDeletesOnlyLeftOverWorkFiles) {
 TEST_F(WorkFileTest, TheNextJobsAttachDeletesWhatAKilledJobLeft) {
   ottest::OutputEngineDouble next;
   next.InstallPrinter(m_root.Path());
-  next.stream = OutCreateStream(next);
+  next.stream = OutCreateStream(next, next);
   ASSERT_EQ(WorkFileCreate(m_work), 0);
   const WString path = m_work.fileName;
   CloseHandle(m_work.file);  // killed with its work file open

@@ -224,11 +224,11 @@ int SeqWriteVersionBanner(OutputEngine& engine) {
   return WriteBytes(engine, line);
 }
 
-int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
-  PageState& state = engine.State();
+int SeqTrace(JobRecords& records, EngineHost& host, const char* text, uint32_t flags) {
+  PageState& state = records.State();
   if (flags & kTraceRestartClock) state.traceClock = Otpf::GetJclTickCount();
   if (text == nullptr && (flags & ~kTraceRestartClock) == 0) return 0;
-  RzlWriter* writer = engine.Writer();
+  RzlWriter* writer = records.Writer();
   if (writer == nullptr) return -1;
   std::string comment = "\"";
   char piece[64];
@@ -238,8 +238,8 @@ int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
     std::snprintf(piece, sizeof piece, "[%04d,%02d/%02d,%02d:%02d:%02d]", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     comment += piece;
-    comment += "[" + TraceName(Narrow(engine.DocumentName(), kTraceNameMax)) + "]";
-    comment += "[" + TraceName(Narrow(engine.PortName(), 260)) + "]";
+    comment += "[" + TraceName(Narrow(host.DocumentName(), kTraceNameMax)) + "]";
+    comment += "[" + TraceName(Narrow(host.PortName(), 260)) + "]";
   }
   if (flags & kTraceElapsed) {
     std::snprintf(piece, sizeof piece, "[%ldms]", static_cast<long>(Otpf::GetJclTickCount() - state.traceClock));
@@ -255,7 +255,7 @@ int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
 }
 
 int SeqTraceEnvironment(OutputEngine& engine) {
-  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, "", kTraceEnvironment));
+  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "", kTraceEnvironment));
   SeqDeviceDataFile file;
   SeqOsVersion os;
   if (engine.DeviceDataFile(file) && engine.OsVersion(os)) {
@@ -267,9 +267,9 @@ int SeqTraceEnvironment(OutputEngine& engine) {
                   static_cast<unsigned>(file.overlayVersion), static_cast<unsigned>(os.major),
                   static_cast<unsigned>(os.minor), static_cast<unsigned>(os.build),
                   static_cast<unsigned>(os.platformId), os.servicePack.c_str(), engine.PropNumber(kPropPdlVersion, 4));
-    rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, line, kTraceElapsed));
+    rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, line, kTraceElapsed));
     std::snprintf(line, sizeof line, "[PF%s][DRV-x64]", "06090401");
-    rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, line, kTraceElapsed));
+    rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, line, kTraceElapsed));
   }
   return rc;
 }
@@ -294,7 +294,7 @@ int SeqWriteJobHeader(OutputEngine& engine) {
 }
 
 int SeqWriteJobEnd(OutputEngine& engine) {
-  SeqTrace(engine, "EndJob", kTraceElapsed);
+  SeqTrace(engine, engine, "EndJob", kTraceElapsed);
   RzlWriter* writer = engine.Writer();
   if (writer == nullptr || RzlWriteOperator(writer, RzlOp('E', 'B')) != 0) return -1;
   return SeqWritePjl(engine, 0);

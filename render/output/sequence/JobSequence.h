@@ -11,6 +11,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineHost;
 class EngineProperties;
 class JobRecords;
 
@@ -31,8 +32,9 @@ int SeqWritePjl(OutputEngine& engine, int mode);  // 1 header, 0 trailer
 int SeqWriteVersionBanner(OutputEngine& engine);
 int SeqTraceEnvironment(OutputEngine& engine);
 // A trace comment (EP): flag 1 restarts the trace clock, 2 adds the elapsed
-// milliseconds, 4 the local time, the document name and the port name.
-int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags);
+// milliseconds, 4 the local time, the document name and the port name (the
+// host's).
+int SeqTrace(JobRecords& records, EngineHost& host, const char* text, uint32_t flags);
 int SeqWriteJobEnd(OutputEngine& engine);
 // Ends a job stored on the device under a name: its header, its first
 // stored page and its end, into the output file unless an escape named one.

@@ -184,7 +184,7 @@ TEST(JobSequence, FreeJobResourcesForgetsWhatTheJobKept) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   engine.properties[1343] = 0;  // no add-in: the writer keeps a glyph memory pool
-  engine.writer = RzlCreateWriter(engine, 4096);
+  engine.writer = RzlCreateWriter(engine, engine, 4096);
   ASSERT_TRUE(engine.writer && engine.writer->pool);
   EXPECT_EQ(SeqFreeJobResources(engine), 0);
   EXPECT_EQ(engine.colorReleases, 1);
@@ -226,13 +226,14 @@ TEST(JobSequence, TraceTimeAndTicksFollowTheJobHeaderClock) {
   ottest::OutputEngineDouble engine;
   engine.stream = std::make_unique<OutStream>();
   engine.stream->sinkMode = kSinkFile;
-  engine.stream->engine = &engine;
-  engine.writer = RzlCreateWriter(engine, 0);
+  engine.stream->host = &engine;
+  engine.stream->records = &engine;
+  engine.writer = RzlCreateWriter(engine, engine, 0);
   engine.port = W("P");
   engine.document = W("D");
-  EXPECT_EQ(SeqTrace(engine, nullptr, kTraceRestartClock), 0);
+  EXPECT_EQ(SeqTrace(engine, engine, nullptr, kTraceRestartClock), 0);
   ottest::g_now += 7;
-  EXPECT_EQ(SeqTrace(engine, "x", kTraceElapsed | kTraceEnvironment), 0);
+  EXPECT_EQ(SeqTrace(engine, engine, "x", kTraceElapsed | kTraceEnvironment), 0);
   Otpf::SetJclClock(nullptr);
   const std::string written(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
   EXPECT_NE(written.find("\"[2025,12/06,05:46:47][D][P][7000ms]x\""), std::string::npos) << written;
@@ -262,11 +263,12 @@ TEST(JobSequence, TraceRecordsCarryNoNameThatWouldLeaveTheirText) {
     ottest::OutputEngineDouble engine;
     engine.stream = std::make_unique<OutStream>();
     engine.stream->sinkMode = kSinkFile;
-    engine.stream->engine = &engine;
-    engine.writer = RzlCreateWriter(engine, 0);
+    engine.stream->host = &engine;
+    engine.stream->records = &engine;
+    engine.writer = RzlCreateWriter(engine, engine, 0);
     engine.port = c.port;
     engine.document = c.document;
-    ASSERT_EQ(SeqTrace(engine, "x", kTraceEnvironment), 0);
+    ASSERT_EQ(SeqTrace(engine, engine, "x", kTraceEnvironment), 0);
     const std::string written(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
     EXPECT_NE(written.find(std::string(c.expected) + "x\""), std::string::npos) << written;
     EXPECT_EQ(written.find('\x1B'), std::string::npos) << written;
@@ -285,8 +287,9 @@ TEST(JobSequence, StoredDocumentEndsIntoItsFile) {
     ottest::OutputEngineDouble engine;
     engine.stream = std::make_unique<OutStream>();
     engine.stream->sinkMode = kSinkFile;
-    engine.stream->engine = &engine;
-    engine.writer = RzlCreateWriter(engine, 0);
+    engine.stream->host = &engine;
+    engine.stream->records = &engine;
+    engine.writer = RzlCreateWriter(engine, engine, 0);
     engine.settings.saveMode = 1;
     engine.settings.colorMode = 2;
     engine.strings[338] = W("FORM");

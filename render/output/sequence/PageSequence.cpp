@@ -99,7 +99,7 @@ int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray) {
     state.pageBeginKind = settings.pdlVersion < kPdlBlankMark ? 1 : 0;
     uint8_t media = 0, code = 0;
     float size[2] = {};
-    SeqGetTrayMediaCode(engine, tray, media);
+    SeqGetTrayMediaCode(engine, engine, tray, media);
     rc |= SeqStep(engine, "SeqGetPaperSize", SeqGetPaperSize(engine, layout.physical, code, size));
     rc |= SeqStep(engine, "PageBeginLogicalPage",
                   engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode));
@@ -175,7 +175,7 @@ int SeqSkipDuplexBackFace(OutputEngine& engine, bool forceBlank) {
   }
   if (forceBlank || settings.reverseOrder)
     rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, engine.Layout().tray));
-  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, "skip backface of duplex", kTraceElapsed));
+  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "skip backface of duplex", kTraceElapsed));
   if (settings.storeWholeDocument)
     rc |= SeqStep(engine, "PageStoreEndPage",
                   PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages)));
@@ -232,7 +232,7 @@ int SeqWritePageSetup(OutputEngine& engine) {
   state.pageBeginKind = 2;
   uint8_t media = 0, code = 0;
   float size[2] = {};
-  SeqGetTrayMediaCode(engine, layout.tray, media);
+  SeqGetTrayMediaCode(engine, engine, layout.tray, media);
   rc |= SeqStep(engine, "SeqGetPaperSize", SeqGetPaperSize(engine, layout.physical, code, size));
   rc |= SeqStep(engine, "PageBeginLogicalPage",
                 engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode));
@@ -330,7 +330,7 @@ int SeqEndPhysicalPage(OutputEngine& engine) {
     rc |= SeqStep(engine, "SeqWritePosterMarks", SeqWritePosterMarks(engine));
   if (!settings.saveMode) rc |= SeqStep(engine, "PageEndLogicalPage", engine.PageEndLogicalPage());
   rc |= SeqStep(engine, "PageEndPhysicalPage", engine.PageEndPhysicalPage());
-  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, "EndPage of Physical", kTraceElapsed));
+  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "EndPage of Physical", kTraceElapsed));
   if (settings.reverseOrder) {
     bool mayRecord = false;
     rc |= SeqStep(engine, "SeqInsertScheduledBlanks", SeqInsertScheduledBlanks(engine, mayRecord));
@@ -351,7 +351,7 @@ int SeqEndLogicalPage(OutputEngine& engine) {
     if (engine.JobEnsurePageStarted() != 0) return -1;
     state.flags = (state.flags & ~kSeqHasContent) | content;
   }
-  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, "EndPage of Logical", kTraceElapsed));
+  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, engine, "EndPage of Logical", kTraceElapsed));
   state.flags &= ~(kSeqPageStarted | kSeqPaperChanged);
   if (!state.noCount) {
     if (state.printedPages == 0xFFFF) state.counterValid = 0;

@@ -21,8 +21,9 @@ class PageSequenceEngine : public ottest::OutputEngineDouble {
   PageSequenceEngine() {
     stream = std::make_unique<OutStream>();
     stream->sinkMode = kSinkFile;
-    stream->engine = this;
-    writer = RzlCreateWriter(*this, 0);
+    stream->host = this;
+    stream->records = this;
+    writer = RzlCreateWriter(*this, *this, 0);
     state.flags = kSeqOutputOpen | kSeqJobBegun;
     layout.pagesPerSide = 1;
     layout.physical.twoSided = 1;

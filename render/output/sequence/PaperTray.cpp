@@ -41,13 +41,15 @@ bool Listed(const uint16_t (&list)[N], uint16_t value) {
 
 }  // namespace
 
+PaperRoles::PaperRoles(OutputEngine& engine) : properties(engine), records(engine), device(engine) {}
+
 int16_t SeqFormToUnits(int32_t value) {
   return static_cast<int16_t>((static_cast<int64_t>(value) * 254 + 9216) / 18432);
 }
 
-int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orientation, int32_t& customPaper) {
+int SeqGetLogicalPaper(PaperRoles roles, PaperGeometry& out, int32_t& orientation, int32_t& customPaper) {
   SeqForm form;
-  if (!engine.LogicalForm(form)) return -1;
+  if (!roles.device.LogicalForm(form)) return -1;
   PaperGeometry g;
   g.paperId = form.paperId;
   g.width = SeqFormToUnits(form.width);
@@ -62,11 +64,11 @@ int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orient
   g.twoSided = 1;
   customPaper = form.customMarker ? 1 : 0;
   int rc = 0;
-  const int32_t property7 = PropValue(engine, kPropOrientation);
+  const int32_t property7 = PropValue(roles.properties, kPropOrientation);
   if (property7 == 1) orientation = 0;
   else if (property7 == 2) orientation = 1;
   else rc = -1;
-  if (engine.Settings().noMargins && g.paperId != kCustomPaperId) {
+  if (roles.records.Settings().noMargins && g.paperId != kCustomPaperId) {
     g.leftOffset = g.topOffset = 0;
     g.printableWidth = g.width;
     g.printableHeight = g.height;
@@ -78,7 +80,7 @@ int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orient
   // The job's own margins stand where the imageable area is overridden,
   // unless they leave the page no room.
   int16_t specified[4] = {};
-  if (PropValue(engine, kPropSpecifiedMargins) == 1 && engine.SpecifiedMargins(specified) &&
+  if (PropValue(roles.properties, kPropSpecifiedMargins) == 1 && roles.device.SpecifiedMargins(specified) &&
       specified[0] + specified[1] < g.width && specified[2] + specified[3] < g.height) {
     g.leftMargin = specified[0];
     g.rightMargin = specified[1];
@@ -89,18 +91,18 @@ int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orient
   return rc;
 }
 
-int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out) {
+int SeqGetPhysicalPaper(PaperRoles roles, PaperGeometry& out) {
   SeqForm paper;
-  if (!engine.PhysicalPaper(paper)) return -1;
+  if (!roles.device.PhysicalPaper(paper)) return -1;
   PaperGeometry g = out;
-  g.paperId = static_cast<uint16_t>(PropValue(engine, kPropOutputPaper));
+  g.paperId = static_cast<uint16_t>(PropValue(roles.properties, kPropOutputPaper));
   g.width = SeqFormToUnits(paper.width);
   g.height = SeqFormToUnits(paper.height);
   g.printableWidth = SeqFormToUnits(paper.imageRight - paper.imageLeft);
   g.printableHeight = SeqFormToUnits(paper.imageBottom - paper.imageTop);
   CentreOffsets(g);
   SeqPaperRecord record;
-  if (engine.PaperRecord(record)) {
+  if (roles.device.PaperRecord(record)) {
     if (record.duplex == 0) g.twoSided = 0;
     else if (record.duplex == 2)
       g.twoSided = g.width >= record.minWidth && g.width <= record.maxWidth && g.height >= record.minHeight &&
@@ -109,7 +111,7 @@ int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out) {
                        : 0;
     else g.twoSided = 1;
   }
-  if (engine.Settings().noMargins) {
+  if (roles.records.Settings().noMargins) {
     g.leftOffset = g.topOffset = 0;
     g.printableWidth = g.width;
     g.printableHeight = g.height;
@@ -120,12 +122,12 @@ int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out) {
   return 0;
 }
 
-int SeqGetInputTray(OutputEngine& engine, uint16_t& tray) {
-  JobSettings& settings = engine.Settings();
-  const PageState& state = engine.State();
-  const uint32_t source = engine.PropNumber(kPropTraySource, 1);
-  const int32_t publicSource = PropValue(engine, kPropDefaultSource, 2);
-  const int32_t driverTray = PropValue(engine, kPropDriverTray, 2);
+int SeqGetInputTray(PaperRoles roles, uint16_t& tray) {
+  JobSettings& settings = roles.records.Settings();
+  const PageState& state = roles.records.State();
+  const uint32_t source = roles.properties.PropNumber(kPropTraySource, 1);
+  const int32_t publicSource = PropValue(roles.properties, kPropDefaultSource, 2);
+  const int32_t driverTray = PropValue(roles.properties, kPropDriverTray, 2);
   bool publicUsed = false;
   int32_t chosen = 0;
   if (source != 2) {
@@ -143,7 +145,7 @@ int SeqGetInputTray(OutputEngine& engine, uint16_t& tray) {
   tray = static_cast<uint16_t>(chosen);
   if (state.sideCounter == 0) {
     settings.firstPageTray = tray;
-    if (settings.frontCoverMode == 1 && !engine.CheckBypassPaperType(settings.coverTray))
+    if (settings.frontCoverMode == 1 && !roles.device.CheckBypassPaperType(settings.coverTray))
       settings.separateFirstSheet = 1;
   }
   if (settings.bookletMode || settings.pagesPerSide > 1) {
@@ -197,10 +199,10 @@ int SeqGetPaperSize(DeviceRecords& engine, const PaperGeometry& geometry, uint8_
   return rc;
 }
 
-int SeqGetTrayMediaCode(OutputEngine& engine, uint16_t tray, uint8_t& media) {
-  engine.State().pageTray = static_cast<int16_t>(tray);
+int SeqGetTrayMediaCode(JobRecords& records, DeviceRecords& device, uint16_t tray, uint8_t& media) {
+  records.State().pageTray = static_cast<int16_t>(tray);
   SeqTrayRecord record;
-  if (!engine.TrayRecord(tray, record) || !record.isTray) {
+  if (!device.TrayRecord(tray, record) || !record.isTray) {
     media = 0;
     return -1;
   }
@@ -246,18 +248,18 @@ int SeqImageRotationRule(DeviceRecords& engine, const SeqRotationInputs& in) {
   return direction != pageDirection ? 1 : 0;
 }
 
-int SeqDecideImageRotation(OutputEngine& engine) {
-  const PageLayout& layout = engine.Layout();
-  const JobSettings& settings = engine.Settings();
+int SeqDecideImageRotation(PaperRoles roles) {
+  const PageLayout& layout = roles.records.Layout();
+  const JobSettings& settings = roles.records.Settings();
   SeqRotationInputs in;
   in.pageOrientation = layout.pageOrientation;
   in.paperId = layout.physical.paperId == kPerPagePaperId ? layout.logical.paperId : layout.physical.paperId;
   in.tray = layout.tray;
-  in.property438 = static_cast<uint8_t>(engine.PropNumber(kPropTray4FeedRule, 1));
+  in.property438 = static_cast<uint8_t>(roles.properties.PropNumber(kPropTray4FeedRule, 1));
   in.pagesPerSide = settings.bookletMode ? 2 : layout.pagesPerSide;
   in.feedWord[0] = settings.feedWord[0];
   in.feedWord[1] = settings.feedWord[1];
-  return SeqImageRotationRule(engine, in);
+  return SeqImageRotationRule(roles.device, in);
 }
 
 }  // namespace Otrender

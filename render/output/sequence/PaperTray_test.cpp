@@ -4,37 +4,46 @@
 
 #include "render/output/sequence/SeqTables.h"
 #include "tests/support/DeviceRecordsDouble.h"
-#include "tests/support/OutputEngineDouble.h"
+#include "tests/support/JobRecordsDouble.h"
+#include "tests/support/PropertiesDouble.h"
 
 namespace {
 
 using namespace Otrender;
 
+// The roles the paper and tray answers read, each a double of its own.
+struct PaperDoubles {
+  ottest::PropertiesDouble<> props;
+  ottest::JobRecordsDouble<> records;
+  ottest::DeviceRecordsDouble device;
+  PaperRoles Roles() { return {props, records, device}; }
+};
+
 TEST(PaperTray, FormUnits) {
   EXPECT_EQ(SeqFormToUnits(156672), 2159);
   EXPECT_EQ(SeqFormToUnits(202752), 2794);
-  ottest::OutputEngineDouble engine;
-  engine.properties[7] = 2;
-  engine.device.logicalForm = SeqForm{1, 156672, 202752, 0, 0, 156672, 202752, true, false};
+  PaperDoubles doubles;
+  doubles.props.properties[7] = 2;
+  doubles.device.logicalForm = SeqForm{1, 156672, 202752, 0, 0, 156672, 202752, true, false};
   PaperGeometry g;
   int32_t orientation = -1, custom = -1;
-  EXPECT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), 0);
+  EXPECT_EQ(SeqGetLogicalPaper(doubles.Roles(), g, orientation, custom), 0);
   EXPECT_EQ(g.width, 2794);  // the sheet lies crosswise
   EXPECT_EQ(g.height, 2159);
   EXPECT_EQ(orientation, 1);
   EXPECT_EQ(custom, 0);
-  engine.properties[7] = 3;
-  EXPECT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), -1);
+  doubles.props.properties[7] = 3;
+  EXPECT_EQ(SeqGetLogicalPaper(doubles.Roles(), g, orientation, custom), -1);
 }
 
 // The job's specified margins replace the computed ones only with the
 // imageable-area override, and only while they leave the page some room.
 TEST(PaperTray, SpecifiedMarginsReplaceComputedOnes) {
-  ottest::OutputEngineDouble plain;
-  plain.properties[7] = 1;
+  PaperDoubles plain;
+  plain.props.properties[7] = 1;
   PaperGeometry computed;
   int32_t orientation = 0, custom = 0;
-  ASSERT_EQ(SeqGetLogicalPaper(plain, computed, orientation, custom), 0);
+  ASSERT_EQ(SeqGetLogicalPaper(plain.Roles(), computed, orientation, custom), 0);
   ASSERT_GT(computed.leftMargin, 0);
   const int16_t w = computed.width, h = computed.height;
   const struct {
@@ -51,13 +60,13 @@ TEST(PaperTray, SpecifiedMarginsReplaceComputedOnes) {
       {1, true, {0, 0, static_cast<int16_t>(h - 5), 5}, false},  // no height left
   };
   for (const auto& c : cases) {
-    ottest::OutputEngineDouble engine;
-    engine.properties[7] = 1;
-    engine.properties[387] = c.override387;
-    engine.device.haveSpecifiedMargins = c.have;
-    std::copy(std::begin(c.margins), std::end(c.margins), engine.device.specifiedMargins);
+    PaperDoubles doubles;
+    doubles.props.properties[7] = 1;
+    doubles.props.properties[387] = c.override387;
+    doubles.device.haveSpecifiedMargins = c.have;
+    std::copy(std::begin(c.margins), std::end(c.margins), doubles.device.specifiedMargins);
     PaperGeometry g;
-    ASSERT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), 0);
+    ASSERT_EQ(SeqGetLogicalPaper(doubles.Roles(), g, orientation, custom), 0);
     const int16_t got[4] = {g.leftMargin, g.rightMargin, g.topMargin, g.bottomMargin};
     const int16_t* want = c.replaced ? c.margins : nullptr;
     const int16_t kept[4] = {computed.leftMargin, computed.rightMargin, computed.topMargin, computed.bottomMargin};
@@ -70,15 +79,15 @@ TEST(PaperTray, SpecifiedMarginsReplaceComputedOnes) {
 // Without margins the logical custom paper keeps its offsets; the physical
 // paper loses them whatever its id.
 TEST(PaperTray, NoMargins) {
-  ottest::OutputEngineDouble engine;
-  engine.properties[7] = 1;
-  engine.settings.noMargins = 1;
-  engine.device.logicalForm.paperId = kCustomPaperId;
-  engine.properties[262] = kCustomPaperId;
+  PaperDoubles doubles;
+  doubles.props.properties[7] = 1;
+  doubles.records.settings.noMargins = 1;
+  doubles.device.logicalForm.paperId = kCustomPaperId;
+  doubles.props.properties[262] = kCustomPaperId;
   PaperGeometry logical, physical;
   int32_t orientation = 0, custom = 0;
-  ASSERT_EQ(SeqGetLogicalPaper(engine, logical, orientation, custom), 0);
-  ASSERT_EQ(SeqGetPhysicalPaper(engine, physical), 0);
+  ASSERT_EQ(SeqGetLogicalPaper(doubles.Roles(), logical, orientation, custom), 0);
+  ASSERT_EQ(SeqGetPhysicalPaper(doubles.Roles(), physical), 0);
   EXPECT_GT(logical.leftOffset, 0);
   EXPECT_EQ(physical.leftOffset, 0);
   EXPECT_EQ(physical.printableWidth, physical.width);
@@ -91,9 +100,9 @@ TEST(PaperTray, DefaultScreen) {
   };
   const Case cases[] = {{1, 0, 100, 200}, {1, 85, 100, 85}, {0, 85, 0, 200}, {0, 85, 100, 100}};
   for (const Case& c : cases) {
-    ottest::OutputEngineDouble engine;
-    engine.properties = {{386, c.p386}, {14, c.p14}, {348, c.p348}};
-    EXPECT_EQ(SeqGetDefaultScreen(&engine), c.screen);
+    ottest::PropertiesDouble<> props;
+    props.properties = {{386, c.p386}, {14, c.p14}, {348, c.p348}};
+    EXPECT_EQ(SeqGetDefaultScreen(&props), c.screen);
   }
   EXPECT_EQ(SeqGetDefaultScreen(nullptr), 200);
 }
@@ -144,22 +153,22 @@ TEST(PaperTray, ImageRotationRule) {
 // tray; with a separate first sheet only side 0.
 TEST(PaperTray, CoverTrays) {
   for (bool separate : {false, true}) {
-    ottest::OutputEngineDouble engine;
-    engine.properties = {{457, 2}, {265, 3}};
-    engine.settings.sides = 2;
-    engine.settings.frontCoverMode = 1;
-    engine.settings.coverTray = 6;
-    if (separate) engine.device.oneSidedTrays.insert(6);
+    PaperDoubles doubles;
+    doubles.props.properties = {{457, 2}, {265, 3}};
+    doubles.records.settings.sides = 2;
+    doubles.records.settings.frontCoverMode = 1;
+    doubles.records.settings.coverTray = 6;
+    if (separate) doubles.device.oneSidedTrays.insert(6);
     uint16_t trays[3] = {};
     for (uint16_t side = 0; side < 3; ++side) {
-      engine.state.sideCounter = side;
-      ASSERT_EQ(SeqGetInputTray(engine, trays[side]), 0);
+      doubles.records.state.sideCounter = side;
+      ASSERT_EQ(SeqGetInputTray(doubles.Roles(), trays[side]), 0);
     }
     EXPECT_EQ(trays[0], 6) << separate;
     EXPECT_EQ(trays[1], separate ? 3 : 6) << separate;
     EXPECT_EQ(trays[2], 3) << separate;
-    EXPECT_EQ(engine.settings.separateFirstSheet, separate ? 1 : 0);
-    EXPECT_EQ(engine.settings.frontCoverMode, 0);
+    EXPECT_EQ(doubles.records.settings.separateFirstSheet, separate ? 1 : 0);
+    EXPECT_EQ(doubles.records.settings.frontCoverMode, 0);
   }
 }
 
@@ -185,16 +194,16 @@ TEST(PaperTray, PaperAndMediaCodes) {
   EXPECT_EQ(code, 9);
   EXPECT_EQ(size[1], 0);
   // A tray record that cannot be read gives media code 0; the page tray is kept.
-  ottest::OutputEngineDouble engine;
+  PaperDoubles doubles;
   uint8_t media = 0xAA;
-  EXPECT_EQ(SeqGetTrayMediaCode(engine, 3, media), -1);
+  EXPECT_EQ(SeqGetTrayMediaCode(doubles.records, doubles.device, 3, media), -1);
   EXPECT_EQ(media, 0);
-  EXPECT_EQ(engine.state.pageTray, 3);
+  EXPECT_EQ(doubles.records.state.pageTray, 3);
   SeqTrayRecord tray;
   tray.isTray = true;
   tray.media = 0x21;
-  engine.device.trays[3] = tray;
-  EXPECT_EQ(SeqGetTrayMediaCode(engine, 3, media), 0);
+  doubles.device.trays[3] = tray;
+  EXPECT_EQ(SeqGetTrayMediaCode(doubles.records, doubles.device, 3, media), 0);
   EXPECT_EQ(media, 0x21);
 }
 

@@ -24,7 +24,7 @@ class PageStoreTest : public ::testing::Test {
     CreateDirectoryW(W("C:\\"), nullptr);
     pal::ClearMessageBoxLog();
     pal::ClearMessageBoxScript();
-    m_engine.stream = OutCreateStream(m_engine);
+    m_engine.stream = OutCreateStream(m_engine, m_engine);
     ASSERT_TRUE(m_engine.stream);
     ASSERT_EQ(OutOpenFile(Stream(), W("C:\\out.bin")), 0);
     m_engine.state.flags |= kSeqJobBegun;

@@ -282,7 +282,7 @@ int SeqReplayBookletSheet(OutputEngine& engine, int first, int last, int creep) 
     const int order = (settings.bookletFaceUp ? 1 : 0) ^ (settings.reverseOrder ? 1 : 0);
     uint8_t coverMedia = 0;
     const bool printedCover = settings.frontCoverMode == 1;
-    if (printedCover) SeqGetTrayMediaCode(engine, settings.coverTray, coverMedia);
+    if (printedCover) SeqGetTrayMediaCode(engine, engine, settings.coverTray, coverMedia);
     for (int side = 0; side < sides; ++side) {
       int page[2];
       for (int half = 0; half < 2; ++half)

@@ -160,7 +160,7 @@ class StoredPagesTest : public ::testing::Test {
     // Booklets without gutter, creep or creep margin.
     for (uint16_t id : {1363, 1291, 1292}) m_engine->properties[id] = 0;
     m_engine->properties[322] = 0;
-    m_engine->stream = OutCreateStream(*m_engine);
+    m_engine->stream = OutCreateStream(*m_engine, *m_engine);
     ASSERT_EQ(OutOpenFile(m_engine->stream.get(), kStoredPagesCapture), 0);
     m_engine->device.defaultScreen = SeqGetDefaultScreen(m_engine.get());
     ASSERT_EQ(m_engine->JobOpenOutput(), 0);

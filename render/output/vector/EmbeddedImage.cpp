@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "pf/common/LittleEndian.h"
+#include "render/output/rzl/EnginePageControl.h"
+#include "render/output/rzl/JobRecords.h"
 #include "render/output/rzl/OutStream.h"
-#include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/Imposition.h"
 #include "render/output/sequence/JobSequence.h"
@@ -64,7 +65,7 @@ int ApplyImageClip(JobRecords& engine, const BYTE* block, uint32_t clipOffset) {
 
 }  // namespace
 
-int RasEmbeddedImageHeader(OutputEngine& engine, const EmbeddedImageParts& parts) {
+int RasEmbeddedImageHeader(JobRecords& records, EnginePageControl& page, const EmbeddedImageParts& parts) {
   RzlImageHeader h;
   const bool scaled = parts.destWidth != 0 && parts.destHeight != 0;
   const float sx = scaled ? static_cast<float>(parts.sourceWidth) / static_cast<float>(parts.destWidth) : 1.0f;
@@ -95,9 +96,9 @@ int RasEmbeddedImageHeader(OutputEngine& engine, const EmbeddedImageParts& parts
   } else {
     return -1;
   }
-  if (engine.JobOptSetRotation(h.matrix, parts.rotation, sx, sy) != 0) return -1;
+  if (page.JobOptSetRotation(h.matrix, parts.rotation, sx, sy) != 0) return -1;
   h.dataBytes = parts.totalLength;
-  return RzlWriteImage(engine.Writer(), h) == 0 ? 0 : -1;
+  return RzlWriteImage(records.Writer(), h) == 0 ? 0 : -1;
 }
 
 int RasSettleEmbeddedImage(OutStream& stream) {
@@ -110,14 +111,14 @@ int RasSettleEmbeddedImage(OutStream& stream) {
       return -1;
     }
   }
-  if (!stream.engine) return 0;
+  if (!stream.records || !stream.host) return 0;
   char line[96];
   std::snprintf(line, sizeof line, "DirectImage: %u bytes missing, sent as zeros", static_cast<unsigned>(missing));
-  return SeqTrace(*stream.engine, line, kTraceElapsed);
+  return SeqTrace(*stream.records, *stream.host, line, kTraceElapsed);
 }
 
-int RasWriteEmbeddedImage(OutputEngine& engine, const BYTE* block, uint32_t blockSize) {
-  RzlWriter* writer = engine.Writer();
+int RasWriteEmbeddedImage(JobRecords& records, EnginePageControl& page, const BYTE* block, uint32_t blockSize) {
+  RzlWriter* writer = records.Writer();
   if (!block || !writer || !writer->stream || blockSize < kDirectBlockMinimum) return -1;
   if (U32At(block + kDirectBlockSize) != blockSize) return -1;
   const uint32_t recordAt = U32At(block + kDirectImageRecord);
@@ -164,9 +165,9 @@ int RasWriteEmbeddedImage(OutputEngine& engine, const BYTE* block, uint32_t bloc
   if (piece > (first ? total : stream.owedImageBytes)) return -5;
 
   if (first) {
-    if (ApplyImageClip(engine, block, clipAt) != 0) return -1;
+    if (ApplyImageClip(records, block, clipAt) != 0) return -1;
     if (RzlSetRop(writer, 2, U32At(record + kImageRop) >> 16) != 0) return -1;
-    if (RasEmbeddedImageHeader(engine, parts) != 0) return -1;
+    if (RasEmbeddedImageHeader(records, page, parts) != 0) return -1;
     stream.settleImage = &RasSettleEmbeddedImage;
     stream.owedImageBytes = total;
   }

@@ -11,7 +11,8 @@
 
 namespace Otrender {
 
-class OutputEngine;
+class EnginePageControl;
+class JobRecords;
 struct OutStream;
 
 // The escape's input block (little-endian; offsets count from the block's
@@ -44,8 +45,9 @@ constexpr uint32_t kClipRectSize = 8;        // four i16: left, top, right, bott
 // 0 written; -5 a request that does not match its header, has an unknown
 // rotation, or brings more bytes than its image still owes; -1 any other
 // failure (a part outside the block, another compression, a write). A
-// refused request writes nothing.
-int RasWriteEmbeddedImage(OutputEngine& engine, const BYTE* block, uint32_t blockSize);
+// refused request writes nothing. The image goes out through the job's
+// writer; the page code turns and scales it.
+int RasWriteEmbeddedImage(JobRecords& records, EnginePageControl& page, const BYTE* block, uint32_t blockSize);
 
 // The image header of a first piece from its checked parts; 0, or -1.
 struct EmbeddedImageParts {
@@ -59,7 +61,7 @@ struct EmbeddedImageParts {
   uint32_t totalLength = 0;
   uint16_t rotation = 0;
 };
-int RasEmbeddedImageHeader(OutputEngine& engine, const EmbeddedImageParts& parts);
+int RasEmbeddedImageHeader(JobRecords& records, EnginePageControl& page, const EmbeddedImageParts& parts);
 
 // Sends the bytes a direct image still owes as zeros, with a trace line;
 // the stream calls it before anything else is written.

@@ -34,15 +34,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace Otrender;
-  ottest::FuzzOutputEngine engine;
-  engine.stream = std::make_unique<OutStream>();
-  engine.stream->sinkMode = kSinkFile;  // no file: only the buffer takes bytes
-  engine.stream->engine = &engine;
-  std::unique_ptr<RzlWriter> writer = RzlCreateWriter(engine, 0);
-  RequireDirect(writer != nullptr);
-  engine.writer = writer.get();
-  engine.layout.logical.printableWidth = 2540;
-  engine.layout.logical.printableHeight = 2540;
+  ottest::FuzzProperties<> properties;
+  ottest::FuzzHost<> host;
+  ottest::JobRecordsDouble<> records;
+  ottest::FuzzPageControl<> page;
+  RequireDirect(ottest::FuzzOpenBufferedOutput(records, host, properties));
+  records.layout.logical.printableWidth = 2540;
+  records.layout.logical.printableHeight = 2540;
   size_t at = 0;
   for (int piece = 0; piece < kMostPieces && at + 2 <= size; ++piece) {
     size_t n = data[at] | size_t{data[at + 1]} << 8;
@@ -50,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > size - at) n = size - at;
     const std::vector<BYTE> block(data + at, data + at + n);
     at += n;
-    const uint32_t owedBefore = engine.stream->owedImageBytes;
-    const int rc = RasWriteEmbeddedImage(engine, block.empty() ? nullptr : block.data(), static_cast<uint32_t>(n));
+    const uint32_t owedBefore = records.stream->owedImageBytes;
+    const int rc =
+        RasWriteEmbeddedImage(records, page, block.empty() ? nullptr : block.data(), static_cast<uint32_t>(n));
     RequireDirect(rc == 0 || rc == -1 || rc == -5);
-    if (rc == -5) RequireDirect(engine.stream->owedImageBytes == owedBefore);  // a refusal changes nothing
+    if (rc == -5) RequireDirect(records.stream->owedImageBytes == owedBefore);  // a refusal changes nothing
   }
-  RzlWriteOperator(writer.get(), RzlOp('E', 'D'));
-  RequireDirect(engine.stream->owedImageBytes == 0);
+  RzlWriteOperator(records.writer.get(), RzlOp('E', 'D'));
+  RequireDirect(records.stream->owedImageBytes == 0);
   return 0;
 }

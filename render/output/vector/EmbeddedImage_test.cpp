@@ -31,7 +31,7 @@ class EmbeddedImageTest : public ::testing::Test {
   }
 
   std::string Written() { return output.Bytes(); }
-  int Send(DirectImageBlock& block) { return RasWriteEmbeddedImage(engine, block.bytes.data(), block.Size()); }
+  int Send(DirectImageBlock& block) { return RasWriteEmbeddedImage(engine, engine, block.bytes.data(), block.Size()); }
   static std::vector<uint8_t> DirectPiece(size_t n, uint8_t value) { return std::vector<uint8_t>(n, value); }
 
   ottest::ScopedMachineRoot root;
@@ -143,7 +143,7 @@ TEST_F(EmbeddedImageTest, BadRequestsAreRefusedBeforeAnyByte) {
   png.colors.resize(16);
   DirectImageBlock fourBits(png, DirectPiece(4, 1));
   EXPECT_EQ(Send(fourBits), -1) << "a PNG of 4 bits";
-  EXPECT_EQ(RasWriteEmbeddedImage(engine, nullptr, 0), -1);
+  EXPECT_EQ(RasWriteEmbeddedImage(engine, engine, nullptr, 0), -1);
   EXPECT_TRUE(Written().empty());
   EXPECT_TRUE(engine.rotations.empty());
 }
