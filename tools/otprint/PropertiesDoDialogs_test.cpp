@@ -28,9 +28,35 @@ class PropertiesDoDialogTest : public ottest::OtprintProgramTest {
     steps.insert(steps.end(), more.begin(), more.end());
     ASSERT_TRUE(Prepared(root, steps));
   }
+  // What a root prepared as Prepare prepares it, with the steps `more`,
+  // stores after the command `then` (none when empty) and the job header
+  // it then makes. Every root of the same steps stores the same, so each
+  // steps' root is made and read once per test program.
+  struct Stored {
+    std::string settings;
+    std::string header;
+  };
+  Stored PreparedStore(const std::vector<std::string>& more, const std::string& then = {}) {
+    static std::map<std::vector<std::string>, Stored> read;
+    static int made = 0;
+    std::vector<std::string> key = more;
+    key.push_back(then);
+    const auto kept = read.find(key);
+    if (kept != read.end()) return kept->second;
+    const std::string root = "stored" + std::to_string(made++);
+    Prepare(root, more);
+    if (HasFatalFailure()) return {};
+    if (!then.empty()) {
+      const auto ran = Run(root, then);
+      EXPECT_EQ(ran.status, 0) << then << "\n" << ran.out << ran.err;
+      if (ran.status != 0) return {};
+    }
+    Stored stored{Settings(root), Run(root, "header").out};
+    return read.emplace(key, std::move(stored)).first->second;
+  }
   // The job header's lines that hold a job and name its user.
-  std::vector<std::string> HoldLines(const std::string& root) const {
-    std::istringstream lines(Run(root, "header").out);
+  static std::vector<std::string> HoldLines(const std::string& header) {
+    std::istringstream lines(header);
     std::vector<std::string> kept;
     for (std::string line; std::getline(lines, line);)
       if (line.find("HOLD") != std::string::npos || line.find("USERNAME") != std::string::npos ||
@@ -67,10 +93,8 @@ TEST_F(PropertiesDoDialogTest, ValuesTypedInADialogAreSavedAsSetSavesThem) {
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string doRoot = "do" + std::to_string(round);
-    const std::string setRoot = "set" + std::to_string(round++);
+    const std::string doRoot = "do" + std::to_string(round++);
     Prepare(doRoot);
-    Prepare(setRoot);
     std::string doArgs = "properties";
     for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
     const auto done = Run(doRoot, doArgs);
@@ -78,10 +102,11 @@ TEST_F(PropertiesDoDialogTest, ValuesTypedInADialogAreSavedAsSetSavesThem) {
     EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
     std::string setArgs = "set";
     for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
-    ASSERT_EQ(Run(setRoot, setArgs).status, 0);
-    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
-    const std::vector<std::string> held = HoldLines(doRoot);
-    EXPECT_EQ(held, HoldLines(setRoot));
+    const Stored set = PreparedStore({}, setArgs);
+    ASSERT_FALSE(set.settings.empty());
+    EXPECT_EQ(Settings(doRoot), set.settings);
+    const std::vector<std::string> held = HoldLines(Run(doRoot, "header").out);
+    EXPECT_EQ(held, HoldLines(set.header));
     for (const std::string& line : row.header)
       EXPECT_NE(std::find(held.begin(), held.end(), line), held.end()) << line;
   }
@@ -156,10 +181,8 @@ TEST_F(PropertiesDoDialogTest, EveryDoorToTheDetailsOpensTheJobTypesOwnDialog) {
   for (const Row& row : rows) {
     for (const std::vector<std::string>& door : doors) {
       SCOPED_TRACE(std::string(row.jobType) + " through " + door.back());
-      const std::string doRoot = "door" + std::to_string(round);
-      const std::string setRoot = "doorset" + std::to_string(round++);
+      const std::string doRoot = "door" + std::to_string(round++);
       Prepare(doRoot);
-      Prepare(setRoot);
       std::vector<std::string> actions = {std::string("Job type=") + row.jobType};
       actions.insert(actions.end(), row.fill.begin(), row.fill.end());
       actions.insert(actions.end(), door.begin(), door.end());
@@ -174,12 +197,13 @@ TEST_F(PropertiesDoDialogTest, EveryDoorToTheDetailsOpensTheJobTypesOwnDialog) {
       ASSERT_NE(opened, std::string::npos) << done.out;
       EXPECT_EQ(done.out.compare(opened, caption.size(), caption), 0) << done.out;
       EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+      // (Both doors of a row end as the same set, made and read once.)
       std::string setArgs = "set --answer yes";
       for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
-      const auto set = Run(setRoot, setArgs);
-      ASSERT_EQ(set.status, 0) << set.out << set.err;
-      EXPECT_EQ(Settings(doRoot), Settings(setRoot));
-      EXPECT_EQ(HoldLines(doRoot), HoldLines(setRoot));
+      const Stored set = PreparedStore({}, setArgs);
+      ASSERT_FALSE(set.settings.empty());
+      EXPECT_EQ(Settings(doRoot), set.settings);
+      EXPECT_EQ(HoldLines(Run(doRoot, "header").out), HoldLines(set.header));
     }
   }
 
@@ -306,22 +330,10 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
        {"Copies=3"},
        {}},
   };
-  // The settings a row's roots start with, by their steps: each root of the
-  // same steps starts the same.
-  std::map<std::vector<std::string>, std::string> settingsOf;
-  int round = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string doRoot = "do" + std::to_string(round);
-    const std::string setRoot = "set" + std::to_string(round++);
-    // As a rule a secure job of bob's already: the dialog opens on his
-    // user ID.
-    for (const std::string& root : {doRoot, setRoot}) Prepare(root, row.setup);
-    if (settingsOf.count(row.setup) == 0) settingsOf[row.setup] = Settings(doRoot);
-    const std::string& before = settingsOf[row.setup];
+  const auto play = [&](const Row& row, const std::string& root) {
     std::string doArgs = "properties";
     for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
-    const auto done = Run(doRoot, doArgs);
+    const auto done = Run(root, doArgs);
     EXPECT_EQ(done.status, row.status) << done.out << done.err;
     EXPECT_NE((done.out + done.err).find(row.says), std::string::npos) << done.out << done.err;
     if (row.neverSays != nullptr) {
@@ -329,13 +341,48 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
     }
     if (!row.saved) {
       EXPECT_NE(done.err.find("nothing was saved"), std::string::npos) << done.err;
-      EXPECT_EQ(Settings(doRoot), before);
+    }
+  };
+  // The rows that save nothing play one after another on one root of their
+  // start (as a rule a secure job of bob's already: the dialog opens on his
+  // user ID), whose settings are compared once after the last.
+  std::map<std::vector<std::string>, std::string> refusedOn;
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.saved) {
+      if (refusedOn.count(row.setup) == 0) {
+        refusedOn[row.setup] = "refused" + std::to_string(refusedOn.size());
+        Prepare(refusedOn[row.setup], row.setup);
+      }
+      play(row, refusedOn[row.setup]);
       continue;
     }
+    const std::string doRoot = "do" + std::to_string(round++);
+    Prepare(doRoot, row.setup);
+    play(row, doRoot);
     std::string setArgs = "set";
     for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
-    ASSERT_EQ(Run(setRoot, setArgs).status, 0);
-    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+    const Stored set = PreparedStore(row.setup, setArgs);
+    ASSERT_FALSE(set.settings.empty());
+    EXPECT_EQ(Settings(doRoot), set.settings);
+  }
+  // The settings after every refused row are those its roots start with.
+  // When they are not, each row runs again alone, so that the failure names
+  // the row.
+  for (const auto& [setup, root] : refusedOn) {
+    const std::string before = PreparedStore(setup).settings;
+    const bool unchanged = Settings(root) == before;
+    EXPECT_TRUE(unchanged) << "after every refused row that starts from " << ::testing::PrintToString(setup);
+    if (unchanged) continue;
+    for (const Row& row : rows) {
+      if (row.saved || row.setup != setup) continue;
+      SCOPED_TRACE(std::string(row.name) + ", alone");
+      const std::string alone = "alone" + std::to_string(round++);
+      Prepare(alone, row.setup);
+      play(row, alone);
+      EXPECT_EQ(Settings(alone), before);
+    }
   }
 }
 
@@ -409,34 +456,59 @@ TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
       {"Mail notification", "E-mail address", "ann@example.com", "", "EMailAddress"},
   };
   // Every row's roots start as this one.
-  Prepare("installed");
-  const std::string before = Settings("installed");
+  const std::string before = PreparedStore({}).settings;
+  const auto edit = [&](const Row& row, const std::string& root) {
+    return Run(root, "properties --do \"" + details + row.item + "=On\" --do \"" + details + row.item + "+\" --do \"" +
+                         row.box + "=" + row.address + "\" --do ok");
+  };
+  const auto set = [&](const Row& row, const std::string& root) {
+    return Run(root, std::string("set \"") + row.feature + "=" + row.address + "\"");
+  };
+  const auto refuse = [&](const Row& row, const std::string& doRoot, const std::string& setRoot) {
+    const auto done = edit(row, doRoot);
+    EXPECT_EQ(done.status, 1) << done.out << done.err;
+    EXPECT_NE(done.out.find(row.refusal), std::string::npos) << done.out;
+    EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
+    const auto refused = set(row, setRoot);
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.out.find(row.refusal), std::string::npos) << refused.out;
+  };
+  // The refusals, of the dialog and of set, all go to one root, whose
+  // settings are compared once after the last.
+  Prepare("refused");
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.address);
+    if (*row.refusal != 0) {
+      refuse(row, "refused", "refused");
+      continue;
+    }
     const std::string root = "address" + std::to_string(round++);
     const std::string setRoot = root + "set";
     Prepare(root);
     Prepare(setRoot);
-    const auto done = Run(root, "properties --do \"" + details + row.item + "=On\" --do \"" + details + row.item +
-                                    "+\" --do \"" + row.box + "=" + row.address + "\" --do ok");
-    const auto set = Run(setRoot, std::string("set \"") + row.feature + "=" + row.address + "\"");
-    if (*row.refusal != 0) {
-      EXPECT_EQ(done.status, 1) << done.out << done.err;
-      EXPECT_NE(done.out.find(row.refusal), std::string::npos) << done.out;
-      EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
-      EXPECT_EQ(Settings(root), before);
-      EXPECT_EQ(set.status, 1) << set.out << set.err;
-      EXPECT_NE(set.out.find(row.refusal), std::string::npos) << set.out;
-      EXPECT_EQ(Settings(setRoot), before);
-      continue;
-    }
+    const auto done = edit(row, root);
+    const auto taken = set(row, setRoot);
     EXPECT_EQ(done.status, 0) << done.out << done.err;
-    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    EXPECT_EQ(taken.status, 0) << taken.out << taken.err;
     for (const std::string& where : {root, setRoot})
       EXPECT_NE(FeatureLine(Settings(where), row.feature).find("\"user\": \"" + row.address + "\""),
                 std::string::npos)
           << where << ": " << FeatureLine(Settings(where), row.feature);
+  }
+  // When a refusal changed the settings, each refusal runs again alone, in
+  // the dialog and by set, so that the failure names the row and the way.
+  const bool unchanged = Settings("refused") == before;
+  EXPECT_TRUE(unchanged) << "after every refused address";
+  for (const Row& row : rows) {
+    if (unchanged || *row.refusal == 0) continue;
+    SCOPED_TRACE(row.address + ", alone");
+    const std::string root = "alone" + std::to_string(round++);
+    Prepare(root);
+    Prepare(root + "set");
+    refuse(row, root, root + "set");
+    EXPECT_EQ(Settings(root), before) << "in the dialog";
+    EXPECT_EQ(Settings(root + "set"), before) << "by set";
   }
 }
 
@@ -520,9 +592,8 @@ TEST_F(PropertiesDoDialogTest, AJobTypesMissingInputIsTypedInTheDialogItsPageOpe
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string doRoot = "input-do" + std::to_string(round);
-    const std::string setRoot = "input-set" + std::to_string(round++);
-    for (const std::string& root : {doRoot, setRoot}) Prepare(root);
+    const std::string doRoot = "input-do" + std::to_string(round++);
+    Prepare(doRoot);
     std::string actions = "properties --answer yes";
     for (const std::string& action : row.on) actions += " --do \"" + action + "\"";
     const auto done = Run(doRoot, actions);
@@ -544,11 +615,13 @@ TEST_F(PropertiesDoDialogTest, AJobTypesMissingInputIsTypedInTheDialogItsPageOpe
       EXPECT_LT(done.out.find("Dialog \""), message) << done.out;
       EXPECT_LT(message, done.out.find("controls:")) << done.out;
     }
+    // (The rows that end as the same set compare with one root of it.)
     std::string setArgs = "set";
     for (const std::string& pair : row.set) setArgs += " " + pair;
-    ASSERT_EQ(Run(setRoot, setArgs).status, 0);
-    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
-    EXPECT_EQ(Run(doRoot, "header").out, Run(setRoot, "header").out);
+    const Stored set = PreparedStore({}, setArgs);
+    ASSERT_FALSE(set.settings.empty());
+    EXPECT_EQ(Settings(doRoot), set.settings);
+    EXPECT_EQ(Run(doRoot, "header").out, set.header);
   }
 }
 
@@ -556,8 +629,8 @@ TEST_F(PropertiesDoDialogTest, AJobTypesMissingInputIsTypedInTheDialogItsPageOpe
 // elsewhere: the dialog it opens is where the person looks, the control is
 // named as missing there, and nothing is saved.
 TEST_F(PropertiesDoDialogTest, ThePageOfAJobTypeWithoutItsInputEndsTheLookForAControl) {
+  const std::string before = PreparedStore({}).settings;
   Prepare("installed");
-  const std::string before = Settings("installed");
   const auto done = Run("installed", "properties --do \"Job type=Form registration\" --do \"Toner saving=on\"");
   EXPECT_EQ(done.status, 1) << done.out << done.err;
   EXPECT_NE(done.err.find("no control \"Toner saving\" in the dialog \"Background Form\""), std::string::npos)

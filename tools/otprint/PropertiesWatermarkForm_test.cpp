@@ -123,10 +123,10 @@ TEST_F(PropertiesWatermarkFormTest, TheTabShiftTemplatesReachTheHeaderAsSetDoes)
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.choice);
-    const std::string doRoot = CopyOfInstalled("do" + std::to_string(round));
+    const std::string doRoot = "do" + std::to_string(round);
     const std::string setRoot = CopyOfInstalled("set" + std::to_string(round++));
     // From a custom shift, so that every row changes the value.
-    ASSERT_EQ(Run(doRoot, "set TabMarginShift=Custom TabMarginShiftValue=50").status, 0);
+    ASSERT_TRUE(Prepared(doRoot, {"install", "set TabMarginShift=Custom TabMarginShiftValue=50"}));
     const auto done = Run(doRoot, std::string("properties --do \"Watermark/Form/Tab image shift...=click\" ") +
                                       "--do \"Tab image shift=" + row.choice + "\" --do ok");
     EXPECT_EQ(done.status, 0) << done.out << done.err;
@@ -186,8 +186,8 @@ TEST_F(PropertiesWatermarkFormTest, AWatermarkAndTheEmphasisAskWhichStays) {
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answer);
-    const std::string root = CopyOfInstalled("emphasis" + std::to_string(round++));
-    ASSERT_EQ(Run(root, "set UniversalEmphasisPrint=UnderlineRedText").status, 0);
+    const std::string root = "emphasis" + std::to_string(round++);
+    ASSERT_TRUE(Prepared(root, {"install", "set UniversalEmphasisPrint=UnderlineRedText"}));
     const auto done =
         Run(root, std::string("properties --answer ") + row.answer + " --do \"Watermark/Form/6400=Draft\"");
     EXPECT_EQ(done.status, 0) << done.out << done.err;

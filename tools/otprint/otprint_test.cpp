@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -640,19 +641,47 @@ TEST_F(OtprintSettingsTest, ChoicesGoThroughTheConstraints) {
 
   ASSERT_EQ(Run("set --scope printer Finisher=None").status, 0);
   const auto before = Run("describe --json");
-  const auto staple = Run("set StapleInMenu=Staple1");
-  EXPECT_EQ(staple.status, 1);
-  EXPECT_NE(staple.out.find("  StapleInMenu = Staple1: not changed\n    [Setting not available]\n"), std::string::npos)
-      << staple.out;
-  EXPECT_NE(staple.out.find("    Finisher: Not installed"), std::string::npos) << "the cause is named: " << staple.out;
-  EXPECT_EQ(Run("describe --json").out, before.out);
+  // A choice the constraints refuse, and a question answered no: neither
+  // changes anything.
+  const auto refuse = [](const std::function<ottest::ProgramResult(const std::string&)>& run) {
+    const auto staple = run("set StapleInMenu=Staple1");
+    EXPECT_EQ(staple.status, 1);
+    EXPECT_NE(staple.out.find("  StapleInMenu = Staple1: not changed\n    [Setting not available]\n"),
+              std::string::npos)
+        << staple.out;
+    EXPECT_NE(staple.out.find("    Finisher: Not installed"), std::string::npos) << "the cause is named: " << staple.out;
+    return staple;
+  };
+  const auto answerNo = [](const std::function<ottest::ProgramResult(const std::string&)>& run) {
+    const auto no = run("set PaperSize=Env10");
+    EXPECT_EQ(no.status, 1);
+    EXPECT_NE(no.out.find("  PaperSize = Env10: not changed\n    [Change settings]\n"), std::string::npos) << no.out;
+    EXPECT_NE(no.out.find("answered: No"), std::string::npos) << no.out;
+    return no;
+  };
+  const auto here = [this](const std::string& args) { return Run(args); };
+  refuse(here);
+  answerNo(here);
+  // The settings after both are those before. When they are not, each runs
+  // again on a root of its own, so that the failure names which.
+  const bool unchanged = Run("describe --json").out == before.out;
+  EXPECT_TRUE(unchanged) << "after the refusal and the answer no";
+  int round = 0;
+  for (const auto& [name, play] : {std::pair{"the refusal", +refuse}, std::pair{"the answer no", +answerNo}}) {
+    if (unchanged) break;
+    SCOPED_TRACE(std::string(name) + ", alone");
+    const std::string alone = (m_host / ("alone" + std::to_string(round++))).string();
+    const std::string err = (m_host / "stderr.txt").string();
+    ASSERT_EQ(ottest::PrepareRoot({"install", "set Duplex=None PageLayout=Booklet", "set --scope printer Finisher=None"},
+                                  alone, err),
+              "");
+    const auto there = [&](const std::string& args) { return ottest::RunOtprint(args, alone, err); };
+    const std::string start = there("describe --json").out;
+    play(there);
+    EXPECT_EQ(there("describe --json").out, start);
+  }
 
-  // A question answered no changes nothing; yes applies and saves.
-  const auto no = Run("set PaperSize=Env10");
-  EXPECT_EQ(no.status, 1);
-  EXPECT_NE(no.out.find("  PaperSize = Env10: not changed\n    [Change settings]\n"), std::string::npos) << no.out;
-  EXPECT_NE(no.out.find("answered: No"), std::string::npos) << no.out;
-  EXPECT_EQ(Run("describe --json").out, before.out);
+  // Yes applies and saves.
   const auto yes = Run("set --answer yes PaperSize=Env10");
   ASSERT_EQ(yes.status, 0) << yes.err << yes.out;
   EXPECT_NE(yes.out.find("answered: Yes"), std::string::npos) << yes.out;
