@@ -318,6 +318,15 @@ TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsThe
   // A menu without a title of its own goes by the button that opens it.
   EXPECT_NE(shown.out.find("\n  + Paper\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\n  + Paper menu\n"), std::string::npos) << shown.out;
+  // The details of a job type show under its job type only: a normal
+  // print has none, a secure print its user ID.
+  EXPECT_EQ(shown.out.find("User ID"), std::string::npos) << shown.out;
+  ASSERT_EQ(Run("set SecurePrintUserID=me SecurePrintPasscode=1234 JobType=SecurePrint").status, 0);
+  ASSERT_EQ(Run("settings save Secure").status, 0);
+  const std::string secure = Run("settings show Secure").out;
+  EXPECT_NE(secure.find("      *Job type : Secure print\n    - Secure Print\n        *User ID : me\n"),
+            std::string::npos)
+      << secure;
 }
 
 // No branch of any sample's details is a line without a title, at any
