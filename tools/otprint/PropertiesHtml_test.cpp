@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/utf.h"
 #include "pf/description/DXDSingleton.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
@@ -249,16 +251,25 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   const std::string folder = m_root.Path() + "/html";
   // The doors a fresh sheet greys (each job type's details, the binding
   // settings) open on settings of the user's that enable them: one more
-  // walk each, of which only the dialogs not yet drawn are kept.
-  const std::map<WString, std::vector<std::vector<otprint::Assignment>>> kDoorStates = {
-      {ottest::kSampleDriver,
-       {{{"SecurePrintUserID", "me"}, {"SecurePrintPasscode", "1234"}, {"JobType", "SecurePrint"}},
-        {{"Copies", "2"}, {"JobType", "SamplePrint"}}}},
-      {ottest::kSampleA3Driver,
-       {{{"JobType", "DelayedPrint"}, {"EnablePerfectBinding", "True"}},
-        {{"MailboxNumber", "1"}, {"JobType", "SaveToMailBox"}}}},
-  };
+  // walk each, of which only the dialogs not yet drawn are kept. The list
+  // is the one the screenshots script walks.
+  std::map<WString, std::vector<std::vector<otprint::Assignment>>> doorStates;
+  {
+    std::ifstream list(ottest::SourceDir() + "/testdata/otprint/sheet-doors.txt");
+    ASSERT_TRUE(list) << "sheet-doors.txt";
+    for (std::string line; std::getline(list, line);) {
+      const size_t bar = line.find(" | ");
+      if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
+      std::istringstream words(line.substr(bar + 3));
+      std::vector<std::string> assignments{std::istream_iterator<std::string>(words), {}};
+      std::vector<otprint::Assignment> state;
+      std::string error;
+      ASSERT_TRUE(otprint::ParseAssignments(assignments, state, error)) << line << ": " << error;
+      doorStates[pal::utf::ToUtf16(std::string_view(line.substr(0, bar)))].push_back(state);
+    }
+  }
   std::set<std::string> doorDialogs;
+  std::set<std::string> openedByDoors;
   size_t sheets = 0;
   for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
                               ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
@@ -266,8 +277,8 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
     ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
     std::set<std::string> drawn;
-    const auto states = kDoorStates.find(name);
-    const size_t walks = 2 + (states != kDoorStates.end() ? states->second.size() : 0);
+    const auto states = doorStates.find(name);
+    const size_t walks = 2 + (states != doorStates.end() ? states->second.size() : 0);
     for (size_t walk = 0; walk < walks; ++walk) {
       const bool doors = walk >= 2;
       const otprint::PropertiesScope scope =
@@ -296,6 +307,7 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
       // Each dialog page, as index.html links it.
       for (size_t d = 0; d < view.dialogs.size(); ++d) {
         const otprint::DialogView& dialog = view.dialogs[d];
+        if (doors) openedByDoors.insert(dialog.caption);
         if (!drawn.insert(dialog.caption).second && doors) continue;
         if (doors) doorDialogs.insert(dialog.caption);
         for (size_t p = 0; p < dialog.pages.size(); ++p) {
@@ -314,8 +326,10 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   // The walk reached the dialogs behind the tabs' buttons, and those behind
   // the doors a fresh sheet greys.
   EXPECT_GT(dialogPages, 40u);
-  for (const char* dialog : {"Secure Print", "Sample Print", "Delayed Print", "Store in Mailbox"})
+  for (const char* dialog : {"Secure Print", "Sample Print", "Delayed Print", "Store in Mailbox", "Binding Settings", "Cover Tray"})
     EXPECT_EQ(doorDialogs.count(dialog), 1u) << dialog;
+    // Form registration's details are a dialog another door opens as well.
+  EXPECT_EQ(openedByDoors.count("Background Form"), 1u);
 
   if (system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string combined = folder + "/all.html";

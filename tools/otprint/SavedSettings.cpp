@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <list>
 
 #include <commctrl.h>
@@ -129,13 +130,17 @@ bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSetting
 }
 
 std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& request, bool postScript,
-                                                    const std::string* comment) {
+                                                    const std::string* comment, SavedSettingsDoor door) {
   const std::string name = SettingText(request.name);
-  std::vector<std::string> actions{"tab:Paper/Output"};
+  std::vector<std::string> actions;
   if (request.verb == SavedSettingsVerb::Save) {
     // The name is typed, never picked: the PostScript core's dialog saves
     // only a typed name, and asks before it saves over one it lists.
-    actions.push_back("Save...=click");
+    if (door == SavedSettingsDoor::Tree) {
+      actions.push_back("Advanced/Advanced Document Settings/Details/Saved settings: Save...");
+    } else {
+      actions.insert(actions.end(), {"tab:Paper/Output", "Save...=click"});
+    }
     if (postScript) {
       actions.push_back("Saved setting=type:" + name);
     } else {
@@ -143,29 +148,35 @@ std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& 
       if (comment != nullptr) actions.push_back("Comment=" + *comment);
     }
   } else if (postScript) {
-    actions.insert(actions.end(), {"Load...=click", "Saved setting=" + name});
+    actions.insert(actions.end(), {"tab:Paper/Output", "Load...=click", "Saved setting=" + name});
   } else {
     // The tab's list applies the setting chosen in it.
-    actions.push_back("Saved settings=" + name);
-    actions.push_back("ok");
+    actions.insert(actions.end(), {"tab:Paper/Output", "Saved settings=" + name, "ok"});
     return actions;
   }
   actions.insert(actions.end(), {"ok", "ok"});
   return actions;
 }
 
-bool SheetSavesSettings(Otpf::IDataMgr& dataMgr) {
+SavedSettingsDoor FindSavedSettingsDoor(Otpf::IDataMgr& dataMgr) {
+  constexpr char kSave[] = "SaveSetting";
   std::list<std::string> tabs;
-  if (!dataMgr.EnumTabs("DOCPROP", tabs)) return false;
+  if (!dataMgr.EnumTabs("DOCPROP", tabs)) return SavedSettingsDoor::None;
+  bool tree = false;
   for (const std::string& tab : tabs) {
     std::list<std::string> items;
     if (!dataMgr.EnumLayout(tab, items, true)) continue;
     for (const std::string& item : items) {
       std::string feature;
-      if (dataMgr.GetFeature(item, feature) && feature == "SaveSetting") return true;
+      if (dataMgr.GetFeature(item, feature) && feature == kSave) return SavedSettingsDoor::Tab;
+      // A tree with the details node, below which it lists what no tab places.
+      std::list<std::string> nodes;
+      tree = tree || (dataMgr.EnumLayout(item, nodes, true) &&
+                      std::find(nodes.begin(), nodes.end(), "ND_T007_Detail") != nodes.end());
     }
   }
-  return false;
+  // A document setting, as the tree lists only those on this sheet.
+  return tree && dataMgr.GetFeatureTypeString(kSave) == 1 ? SavedSettingsDoor::Tree : SavedSettingsDoor::None;
 }
 
 bool ReadCommentFile(const std::string& path, std::string& comment, std::string& error) {

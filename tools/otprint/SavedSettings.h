@@ -26,19 +26,24 @@ struct SavedSettingsRequest {
 // false with the reason for anything else (a name that is not UTF-8 included).
 bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSettingsRequest& request, std::string& error);
 
-// What a user does in the printing preferences to save the current settings
-// as NAME or to load NAME, on the Paper/Output tab: save presses its Save
-// button, types the name (and, on the Unidrv core, the comment, when one is
-// given) and closes the dialog and the sheet with OK; load opens the load
-// dialog of the PostScript core and picks the name, or picks it in the
-// tab's list of the Unidrv core, and closes with OK.
-std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& request, bool postScript,
-                                                    const std::string* comment);
+// Where the printing preferences offer the saved settings: the Save button
+// and list of a tab, the Save row of the Advanced tree where no tab holds
+// them (the tree lists the settings no tab places; it has no list to load
+// from), or nowhere: the printers whose sheet has none save and load no
+// settings of their own, though their list can still be carried.
+enum class SavedSettingsDoor { None, Tab, Tree };
+SavedSettingsDoor FindSavedSettingsDoor(Otpf::IDataMgr& dataMgr);
 
-// True when a tab of the printing preferences holds the button that saves
-// the settings under a name: the printers whose sheet has none save and load
-// no settings of their own, though their list can still be carried.
-bool SheetSavesSettings(Otpf::IDataMgr& dataMgr);
+// What a user does in the printing preferences to save the current settings
+// as NAME or to load NAME: save presses the Save button of the Paper/Output
+// tab or the Save row of the Advanced tree, types the name (and, on the
+// Unidrv core, the comment, when one is given) and closes the dialog and the
+// sheet with OK; load opens the load dialog of the PostScript core and picks
+// the name, or picks it in the tab's list of the Unidrv core, and closes
+// with OK.
+std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& request, bool postScript,
+                                                    const std::string* comment,
+                                                    SavedSettingsDoor door = SavedSettingsDoor::Tab);
 
 // The comment of `settings save --comment-file`: the file's one line of
 // UTF-8 text (a final line end left out); false with the reason.

@@ -95,15 +95,19 @@ class SavedSettingsCarryTest : public ottest::OtprintProgramTest {
 // Each sample printer in two machine roots. A printer whose sheet saves and
 // loads settings saves changed settings, exports them, imports them under
 // another name here and in the second root, and loads them there: the
-// second root then describes what the first does. A printer without those
-// dialogs carries its "Previous" setting: both imports export the same file.
+// second root then describes what the first does. The MultiOffice 6500
+// saves from its Advanced tree, which has no list to load from: what it
+// saved is listed and shown, and loading is refused. A printer without those dialogs carries its
+// "Previous" setting: both imports export the same file.
 TEST_F(SavedSettingsCarryTest, ASavedSettingComesBackWholeOnThisAndAnotherMachine) {
   struct Case {
     const char* model;
     bool sheetSaves;
+    bool sheetLoads;
   } const cases[] = {
-      {"OT MultiOffice 4500", true},      {"OT LaserOffice 3200 PS", true},    {"OT LaserOffice 3200", false},
-      {"OT MultiOffice 6500", false},     {"OT LaserOffice 3200 Site", false},
+      {"OT MultiOffice 4500", true, true},      {"OT LaserOffice 3200 PS", true, true},
+      {"OT LaserOffice 3200", false, false},    {"OT MultiOffice 6500", true, false},
+      {"OT LaserOffice 3200 Site", false, false},
   };
   for (const char* root : {"a", "b"}) ASSERT_TRUE(EverySample(root));
 
@@ -136,7 +140,19 @@ TEST_F(SavedSettingsCarryTest, ASavedSettingComesBackWholeOnThisAndAnotherMachin
         EXPECT_EQ(WithoutName(Bytes(again)), WithoutName(Bytes(file))) << root;
       }
     }
-    if (!c.sheetSaves) continue;
+    if (c.sheetSaves && !c.sheetLoads) {
+      // What was saved is listed and holds the changed settings; loading
+      // is refused, and the settings stay as they are.
+      EXPECT_NE(Run("a", "settings" + printer + "list").out.find("\"Plain\"  yours"), std::string::npos);
+      const ottest::ProgramResult shown = Run("b", "settings" + printer + "show Back");
+      EXPECT_NE(shown.out.find("*Toner saving : On"), std::string::npos) << shown.out;
+      const std::string before = Described("b", c.model);
+      const ottest::ProgramResult refused = Run("b", "settings" + printer + "load Back");
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("have no list to load one from"), std::string::npos) << refused.err;
+      EXPECT_EQ(Described("b", c.model), before);
+    }
+    if (!c.sheetLoads) continue;
     const ottest::ProgramResult loaded = Run("b", "settings" + printer + "load Back");
     ASSERT_EQ(loaded.status, 0) << loaded.out << loaded.err;
     const std::string there = Described("b", c.model);
@@ -302,6 +318,15 @@ TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsThe
   // A menu without a title of its own goes by the button that opens it.
   EXPECT_NE(shown.out.find("\n  + Paper\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\n  + Paper menu\n"), std::string::npos) << shown.out;
+  // The details of a job type show under its job type only: a normal
+  // print has none, a secure print its user ID.
+  EXPECT_EQ(shown.out.find("User ID"), std::string::npos) << shown.out;
+  ASSERT_EQ(Run("set SecurePrintUserID=me SecurePrintPasscode=1234 JobType=SecurePrint").status, 0);
+  ASSERT_EQ(Run("settings save Secure").status, 0);
+  const std::string secure = Run("settings show Secure").out;
+  EXPECT_NE(secure.find("      *Job type : Secure print\n    - Secure Print\n        *User ID : me\n"),
+            std::string::npos)
+      << secure;
 }
 
 // No branch of any sample's details is a line without a title, at any

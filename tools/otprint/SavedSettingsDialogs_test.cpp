@@ -52,6 +52,7 @@ TEST(SavedSettingsDialogWordsTest, EachCorePlaysItsOwnDialogs) {
     bool postScript;
     const std::string* comment;
     std::vector<std::string> actions;
+    otprint::SavedSettingsDoor door = otprint::SavedSettingsDoor::Tab;
   };
   const Row rows[] = {
       {otprint::SavedSettingsVerb::Save, true, nullptr,
@@ -63,12 +64,17 @@ TEST(SavedSettingsDialogWordsTest, EachCorePlaysItsOwnDialogs) {
       {otprint::SavedSettingsVerb::Load, true, nullptr,
        {"tab:Paper/Output", "Load...=click", "Saved setting=A b", "ok", "ok"}},
       {otprint::SavedSettingsVerb::Load, false, nullptr, {"tab:Paper/Output", "Saved settings=A b", "ok"}},
+      // Where no tab has the button, the Advanced tree's row opens the dialog.
+      {otprint::SavedSettingsVerb::Save, false, &comment,
+       {"Advanced/Advanced Document Settings/Details/Saved settings: Save...", "Name=type:A b",
+        "Comment=Front; office = 2", "ok", "ok"},
+       otprint::SavedSettingsDoor::Tree},
   };
   for (const Row& row : rows) {
     otprint::SavedSettingsRequest request;
     request.verb = row.verb;
     request.name = W("A b");
-    EXPECT_EQ(otprint::SavedSettingsDialogActions(request, row.postScript, row.comment), row.actions);
+    EXPECT_EQ(otprint::SavedSettingsDialogActions(request, row.postScript, row.comment, row.door), row.actions);
   }
 }
 

@@ -26,6 +26,7 @@ int PlaySavedSetting(HANDLE printer, const WString& printerName, const otprint::
   // The PostScript core saves and loads through dialogs of its own.
   std::string pdl;
   std::string error;
+  otprint::SavedSettingsDoor door = otprint::SavedSettingsDoor::None;
   {
     otprint::CSettingsSession session(printer, otprint::SettingsScope::User);
     // The layout tells whether the sheet has the buttons to press.
@@ -34,10 +35,17 @@ int PlaySavedSetting(HANDLE printer, const WString& printerName, const otprint::
       return kExitFailed;
     }
     session.Manager().GetOptionString("PDLKind", pdl);
-    if (!otprint::SheetSavesSettings(session.Facade())) {
+    door = otprint::FindSavedSettingsDoor(session.Facade());
+    if (door == otprint::SavedSettingsDoor::None) {
       std::cerr << "otprint: the printing preferences of \"" << Narrow(printerName)
                 << "\" have no Save or Load of saved settings; list, show, export, import and remove serve its "
                    "saved settings\n";
+      std::cerr << "otprint: nothing was changed\n";
+      return kExitFailed;
+    }
+    if (door == otprint::SavedSettingsDoor::Tree && request.verb == otprint::SavedSettingsVerb::Load) {
+      std::cerr << "otprint: the printing preferences of \"" << Narrow(printerName)
+                << "\" save settings from the Advanced tab's tree but have no list to load one from\n";
       std::cerr << "otprint: nothing was changed\n";
       return kExitFailed;
     }
@@ -52,7 +60,7 @@ int PlaySavedSetting(HANDLE printer, const WString& printerName, const otprint::
   otprint::PropertiesOutcome outcome;
   const bool played =
       otprint::RunProperties(printer, otprint::PropertiesScope::User,
-                             otprint::SavedSettingsDialogActions(request, postScript, comment), outcome, error, yes);
+                             otprint::SavedSettingsDialogActions(request, postScript, comment, door), outcome, error, yes);
   PrintPlayedSteps(printerName, outcome);
   if (!played) {
     std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
