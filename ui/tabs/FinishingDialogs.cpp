@@ -116,6 +116,13 @@ constexpr const char* kTrimmablePapers[] = {"A3", "A4", "A5", "B4", "B5", "State
 
 bool TrimUnitsAreInches(IDataMgr* dataMgr) { return IsFeatureOptionEqual(*dataMgr, "Units", "Inches"); }
 
+// The unit's name as the sheet's texts say it ("in", "mm").
+WString TrimUnitName(IDataMgr* dataMgr, bool inches) {
+  WString unit;
+  if (!dataMgr->GetFeatureDisplayNameString(inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
+  return unit;
+}
+
 WString TrimDecimalSeparator(IDataMgr* dataMgr) {
   WString separator;
   if (FAILED(dataMgr->GetOptionWide("DecimalComma", separator)) || separator.empty()) separator = W(".");
@@ -190,9 +197,8 @@ LRESULT CStaticText_DisplayTrimWidth::Update() {
     maximum = TenthMmToHundredthInch(maximum);
   }
   const WString separator = TrimDecimalSeparator(m_dataMgr);
-  WString unit;
+  const WString unit = TrimUnitName(m_dataMgr, inches);
   WString format;
-  if (!m_dataMgr->GetFeatureDisplayNameString(inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
   if (!m_dataMgr->GetFeatureDisplayNameString("InputRange", format)) format.clear();
   // The template comes from outside modules: only its "%s" places are
   // filled, in the order minimum, maximum, unit.
@@ -215,9 +221,7 @@ LRESULT CStaticText_TrimmingSize::Update() {
       FormatDecimalText(value, inches ? 100 : 10, inches ? 2 : 1, TrimDecimalSeparator(m_dataMgr), false);
   // "%1" the width, "%2" its unit, named as the range beside the box names
   // it; any other insert stays as it is written.
-  WString unit;
-  if (!m_dataMgr->GetFeatureDisplayNameString(inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
-  const WString text = SubstituteNumberedInserts(GetValueText(), {number, unit});
+  const WString text = SubstituteNumberedInserts(GetValueText(), {number, TrimUnitName(m_dataMgr, inches)});
   if (m_ctrlId != 0) SetDlgItemTextW(m_dialog, m_ctrlId, text.c_str());
   ApplyState();
   return 1;
