@@ -129,7 +129,7 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   // attaches finds what a job that never reached its end left behind.
   TempRegTakeBaseKey(*out);
   if (rc == 0) rc = SeqStep(*out, "SeqTrace", SeqTrace(*out, *out, nullptr, kTraceRestartClock));
-  if (rc == 0) RcmpBindCompressor(*out);
+  if (rc == 0) RcmpBindCompressor(*out, *out);
   context->pageState.flags = kSeqOutputOpen;
   context->pageState.storeFlags = 0;
   out->SetDocumentName(documentName);

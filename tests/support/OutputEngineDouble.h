@@ -476,7 +476,7 @@ class OutputEngineDouble : public PropertiesDouble<JobRecordsDouble<Otrender::Ou
   int RasFlushPendingImages(int flag) override {
     ++pendingFlushes;
     if (failFlush) return -1;
-    return rasterJob ? Otrender::RasFlushPendingImages(*this, flag) : 0;
+    return rasterJob ? Otrender::RasFlushPendingImages(*this, *this, flag) : 0;
   }
   int RasCheckColorContent(const BYTE*, uint32_t count) override {
     colorsChecked += count;
