@@ -238,7 +238,7 @@ int JobEndDoc(EnginePdev* context) {
     rc |= SeqStep(*out, "SeqEndPhysicalPage", SeqEndPhysicalPage(*out));
     if (state.flags & kSeqPageOpen) rc = -1;
   }
-  if (rc == 0 && SeqNeedsBlankBackFace(*out, kBackFaceJobEnd))
+  if (rc == 0 && SeqNeedsBlankBackFace(*out, *out, kBackFaceJobEnd))
     rc |= SeqStep(*out, "SeqSkipDuplexBackFace", SeqSkipDuplexBackFace(*out, true));
   if ((state.flags & kSeqJobBegun) != 0) {
     if (PageStoreIsOpen(*out)) {
