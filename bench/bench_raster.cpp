@@ -23,8 +23,8 @@
 #include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCoder.h"
 #include "render/output/raster/RasterCompress.h"
+#include "render/output/rzl/DrawingRoles.h"
 #include "render/output/rzl/OutStream.h"
-#include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/rzl/WorkFile.h"
 #include "tests/support/FuzzOutputEngine.h"
@@ -195,65 +195,40 @@ bool LoadTableProfile(Otrender::IccProfileModel& model) {
          Otrender::IccLoadProfile(&model, "C:\\profiles\\bench.icc") == 0;
 }
 
-// The roles of the engine context that one page's drawing does not lean
-// on: no job code, no device records, no colour content found.
-class PageBenchRoles : public Otrender::OutputEngine {
+// The colour steps of one page's drawing: colours kept as they are, no
+// colour content found, nothing deferred; the page's bands through an ICC
+// model when one is given.
+class PageBenchColors : public Otrender::EngineColorSteps {
  public:
-  int BuildJobControl(bool, int, std::string&) override { return -1; }
-  Otpf::CJobInfoRecord* JobInfoRecord() override { return nullptr; }
-  Otpf::IDeviceModelMgr* DeviceModelMgr() override { return nullptr; }
-  void JobDataValues(uint32_t values[2]) override { values[0] = values[1] = 0; }
-  int JobOptReadPrintModes(uint32_t) override { return -1; }
-  int JobApplyLayoutRecord() override { return -1; }
-  int ClrSetupJob() override { return -1; }
-  int ClrRelease() override { return -1; }
-  void RasFreeWorkBlock(int) override {}
-  void RasFreeImageWorkFile() override {}
-  void RasFreePendingImages() override {}
-  int RasFreeTransposeBuffer() override { return 0; }
-  void FreeWriter() override {}
-  void CmpReleaseBinding() override {}
-  void FreeHeaderFooterBlocks() override {}
-  void JobInfoFreeList() override {}
-  int JobSummaryComment(std::string&) override { return -1; }
-  bool OutputFileByEscape() override { return false; }
-  int JobMakeOutputFileName() override { return -1; }
-
-  bool DeviceDataFile(Otrender::SeqDeviceDataFile&) override { return false; }
-  bool TrayRecord(uint16_t, Otrender::SeqTrayRecord&) override { return false; }
-  bool PaperRecord(Otrender::SeqPaperRecord&) override { return false; }
-  bool CheckBypassPaperType(uint16_t) override { return false; }
-  bool QueryCapSupport(uint32_t) override { return false; }
-  bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
-  bool SpecifiedMargins(int16_t[4]) override { return false; }
-  bool LogicalForm(Otrender::SeqForm&) override { return false; }
-  bool PhysicalPaper(Otrender::SeqForm&) override { return false; }
-  uint16_t DefaultScreen() override { return 200; }
-  bool CompressorModulePath(WString&) override { return false; }
-
   int RasCheckColorContent(const BYTE*, uint32_t) override { return 0; }
-  int RasFlushPendingImages(int) override { return 0; }
-};
-
-// The engine context of one page's drawing: the page started, the colours
-// kept as they are, no reduction, the stream into a file of the run's root.
-class PageBenchEngine : public ottest::FuzzProperties<
-                            ottest::FuzzHost<ottest::JobRecordsDouble<ottest::FuzzPageControl<PageBenchRoles>>>> {
- public:
-  int JobEnsurePageStarted() override { return 0; }
   int ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) override {
     std::memcpy(out, pixels, size_t{count} * 3);
     return 1;
   }
-  Otrender::RasterJob* Raster() override { return &raster; }
-  Otrender::RasterJob raster;
-  // The page's bands through an ICC model when one is given.
-  const Otrender::IccProfileModel* model = nullptr;
+  int RasFlushPendingImages(int) override { return 0; }
   int ClrConvertBand(BYTE* band, uint32_t width, uint32_t height, BYTE*, uint32_t, uint8_t colorSpace, uint32_t,
                      int) override {
     if (model && colorSpace == 4) Otrender::IccConvertPixels(model, band, band, size_t{width} * height);
     return 1;
   }
+  const Otrender::IccProfileModel* model = nullptr;
+};
+
+// The page code of one page's drawing: the page is started.
+class PageBenchPages : public ottest::FuzzPageControl<> {
+ public:
+  int JobEnsurePageStarted() override { return 0; }
+};
+
+// What one page's drawing reads of the engine context, one double per
+// role: the stream into a file of the run's root, no reduction.
+struct PageBenchEngine {
+  ottest::FuzzProperties<> properties;
+  ottest::FuzzHost<> host;
+  ottest::JobRecordsDouble<> records;
+  PageBenchPages pages;
+  PageBenchColors colors;
+  Otrender::DrawingRoles Drawing() { return {records, pages, colors}; }
 };
 
 // The work file of the image path, opened as the job's would be.
@@ -302,16 +277,19 @@ void PageBench(benchmark::State& state, uint16_t methodCode, bool iccTable = fal
       state.SkipWithError("no ICC table model");
       return;
     }
-    engine.model = &model;
+    engine.colors.model = &model;
   }
-  if (Otrender::RasInitJob(engine.raster.imageWorkFile, engine, engine.raster.pending, methodCode, nullptr) != 0 ||
-      !OpenImageWorkFile(*engine.raster.imageWorkFile)) {
+  engine.records.rasterJob = std::make_unique<Otrender::RasterJob>();
+  Otrender::RasterJob& raster = *engine.records.rasterJob;
+  if (Otrender::RasInitJob(raster.imageWorkFile, engine.host, raster.pending, methodCode, nullptr) != 0 ||
+      !OpenImageWorkFile(*raster.imageWorkFile)) {
     state.SkipWithError("no image work file");
     return;
   }
-  engine.clipCache.state = Otrender::kClipNone;
-  engine.stream = Otrender::OutCreateStream(engine, engine);
-  engine.writer = Otrender::RzlCreateWriter(engine, engine, 0);
+  Otrender::JobRecords& records = engine.records;
+  engine.records.clipCache.state = Otrender::kClipNone;
+  engine.records.stream = Otrender::OutCreateStream(engine.host, records);
+  engine.records.writer = Otrender::RzlCreateWriter(records, engine.properties, 0);
   CreateDirectoryW(W("C:\\"), nullptr);
   const WString path = W("C:\\page.rzl");
   SURFOBJ device{};
@@ -319,18 +297,18 @@ void PageBench(benchmark::State& state, uint16_t methodCode, bool iccTable = fal
   POINTL from{0, 0};
   for (auto _ : state) {
     state.PauseTiming();
-    Otrender::OutClose(engine.stream.get());
-    if (Otrender::OutOpenFile(engine.stream.get(), path.c_str()) != 0) state.SkipWithError("no output file");
+    Otrender::OutClose(records.Stream());
+    if (Otrender::OutOpenFile(records.Stream(), path.c_str()) != 0) state.SkipWithError("no output file");
     state.ResumeTiming();
-    if (!Otrender::RasBitBlt(&engine, &device, page, nullptr, nullptr, nullptr, &target, &target, &from, nullptr,
-                             nullptr, nullptr, 0xCCCC))
+    if (!Otrender::RasBitBlt(engine.properties, engine.Drawing(), &device, page, nullptr, nullptr, nullptr, &target,
+                             &target, &from, nullptr, nullptr, nullptr, 0xCCCC))
       state.SkipWithError("the page was not drawn");
-    Otrender::OutFlush(engine.stream.get());
+    Otrender::OutFlush(records.Stream());
   }
-  Otrender::OutClose(engine.stream.get());
-  CloseHandle(engine.raster.imageWorkFile->file);
-  DeleteFileW(engine.raster.imageWorkFile->fileName);
-  engine.raster.imageWorkFile.reset();
+  Otrender::OutClose(records.Stream());
+  CloseHandle(raster.imageWorkFile->file);
+  DeleteFileW(raster.imageWorkFile->fileName);
+  raster.imageWorkFile.reset();
   EngUnlockSurface(page);
   EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
   Otrender::IccFreeModel(&model);

@@ -136,14 +136,11 @@ bool CDdmAdpt_PrintType::GetValueList(WORD id, std::vector<LONG>& values) {
 CDdmAdpt_NupType::CDdmAdpt_NupType(IDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmPickOne, 4) {}
 
 void CDdmAdpt_NupType::GetIds(std::vector<WORD>& ids) {
-  const char* kind = nullptr;
-  if (Manager() == nullptr || FAILED(Manager()->GetOption("PDLKind", &kind)) || kind == nullptr) return;
-  if (std::string_view(kind) == "PS") {
-    const char* system = nullptr;
-    if (FAILED(Manager()->GetOption("OSType", &system)) || system == nullptr ||
-        std::string_view(system) != "WindowsVista") {
-      return;
-    }
+  std::string kind;
+  if (Manager() == nullptr || Manager()->GetOptionString("PDLKind", kind) != S_OK) return;
+  if (kind == "PS") {
+    std::string system;
+    if (Manager()->GetOptionString("OSType", system) != S_OK || system != "WindowsVista") return;
   }
   ids.push_back(kNupOrder);
 }

@@ -271,10 +271,8 @@ HRESULT CDdmAdpt_PageComposeType::GetValue(const DEVMODEW* devmode, DWORD size, 
 HRESULT CDdmAdpt_PageComposeType::SetValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) {
   if (id != Id() || Manager() == nullptr) return E_FAIL;
   if (value == 1) {
-    const char* kind = nullptr;
-    if (FAILED(Manager()->GetOption("PDLKind", &kind)) || kind == nullptr || std::string_view(kind) == "PS") {
-      return E_FAIL;
-    }
+    std::string kind;
+    if (Manager()->GetOptionString("PDLKind", kind) != S_OK || kind == "PS") return E_FAIL;
   }
   WriteOption(devmode, size, "BookletLayout", value == 2 ? "On" : "Off");
   return WriteOption(devmode, size, "PageLayout", value == 1 ? "Poster" : value == 2 ? "Booklet" : "None");
@@ -284,11 +282,8 @@ bool CDdmAdpt_PageComposeType::GetValueList(WORD id, std::vector<LONG>& values) 
   if (id != Id()) return false;
   values.push_back(0);
   values.push_back(2);
-  const char* kind = nullptr;
-  if (Manager() != nullptr && SUCCEEDED(Manager()->GetOption("PDLKind", &kind)) && kind != nullptr &&
-      std::string_view(kind) == "RZL") {
-    values.push_back(1);
-  }
+  std::string kind;
+  if (Manager() != nullptr && Manager()->GetOptionString("PDLKind", kind) == S_OK && kind == "RZL") values.push_back(1);
   return true;
 }
 

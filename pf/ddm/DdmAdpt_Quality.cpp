@@ -177,11 +177,9 @@ CDdmAdpt_NegativeImage::CDdmAdpt_NegativeImage(IDeviceModelMgr* manager)
     : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kNegativeImage) {}
 
 void CDdmAdpt_NegativeImage::GetIds(std::vector<WORD>& ids) {
-  const char* imager = nullptr;
-  if (Manager() != nullptr && SUCCEEDED(Manager()->GetOption("pfsst_ImagerType", &imager)) && imager != nullptr &&
-      std::string_view(imager) == "Mono") {
+  std::string imager;
+  if (Manager() != nullptr && Manager()->GetOptionString("pfsst_ImagerType", imager) == S_OK && imager == "Mono")
     ids.push_back(kNegativeImage);
-  }
 }
 
 HRESULT CDdmAdpt_NegativeImage::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {

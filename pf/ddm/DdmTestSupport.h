@@ -69,11 +69,13 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
   }
   Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
   // The current settings, as the manager's own reads see them.
-  HRESULT GetOption(const char* feature, const char** option) override {
-    if (feature == nullptr || option == nullptr) return E_FAIL;
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    *option = it->second.c_str();
+    if (it == options.end()) {
+      option.clear();
+      return E_FAIL;
+    }
+    option = it->second;
     return S_OK;
   }
   DEVMODEW* GetPublicDevmode() override { return publicDevmode; }

@@ -1,5 +1,7 @@
 #include "pf/ddm/FontSubTable.h"
 
+#include "pf/common/LittleEndian.h"
+
 namespace Otpf {
 
 std::vector<BYTE> SerializeFontSubTable(const FontSubPairs& pairs) {
@@ -29,7 +31,7 @@ FontSubPairs ParseFontSubTable(const std::vector<BYTE>& bytes) {
   auto readName = [&](WString& name) {
     name.clear();
     while (at < units) {
-      const WCHAR unit = static_cast<WCHAR>(bytes[2 * at] | bytes[2 * at + 1] << 8);
+      const WCHAR unit = ReadLe16(bytes.data() + 2 * at);
       ++at;
       if (unit == 0) return true;
       name.push_back(unit);

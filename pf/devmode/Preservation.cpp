@@ -144,7 +144,7 @@ std::vector<FeatureSlotDescriptor> ParseOldRecords(const BYTE* data, DWORD size,
 // Cache values -----------------------------------------------------------------------------------------
 
 bool IsCurrentCacheForm(const BYTE* data, DWORD size) {
-  return data != nullptr && size >= 6 && ReadLe32(data) == 0 && (data[4] | data[5] << 8) == 1;
+  return data != nullptr && size >= 6 && ReadLe32(data) == 0 && ReadLe16(data + 4) == 1;
 }
 
 bool CheckSlotDescriptors(const std::vector<FeatureSlotDescriptor>& descriptors, CDeviceDescription_PlugIn* description,

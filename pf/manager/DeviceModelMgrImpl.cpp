@@ -288,13 +288,6 @@ DWORD CDeviceModelMgr::GetCallerInfo(WORD* value16, DWORD* value32) {
 
 // --- Reading and changing options ------------------------------------------
 
-HRESULT CDeviceModelMgr::GetOption(const char* feature, const char** option) {
-  if (feature == nullptr || option == nullptr) return E_FAIL;
-  if (CFeature* found = FindFeature(feature)) return found->GetOption(option);
-  if (CDeviceModel* core = CoreFallback(true)) return core->GetOption(feature, option);
-  return E_FAIL;
-}
-
 HRESULT CDeviceModelMgr::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
                                               const char** option) {
   if (feature == nullptr || option == nullptr) return E_FAIL;
@@ -305,7 +298,10 @@ HRESULT CDeviceModelMgr::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD siz
 
 HRESULT CDeviceModelMgr::GetOptionString(const std::string& feature, std::string& option) {
   const char* text = nullptr;
-  if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
+  HRESULT hr = E_FAIL;
+  if (CFeature* found = FindFeature(feature)) hr = found->GetOption(&text);
+  else if (CDeviceModel* core = CoreFallback(true)) hr = core->GetOption(feature.c_str(), &text);
+  if (hr != S_OK || text == nullptr) {
     option.clear();
     return E_FAIL;
   }

@@ -49,7 +49,6 @@ class CDeviceModelMgr : public IDeviceModelMgr {
 
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
   HRESULT GetOptionString(const std::string& feature, std::string& option) override;
-  HRESULT GetOption(const char* feature, const char** option) override;
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
                                const char** option) override;
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,

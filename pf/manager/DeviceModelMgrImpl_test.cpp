@@ -227,18 +227,18 @@ TEST_F(ManagerMap, BuildsOneFeaturePerNameOnEitherCore) {
       } else if (kind == "public") {
         EXPECT_EQ(type, typeid(CFeature));
       }
-      const char* option = nullptr;
-      EXPECT_EQ(manager.GetOption(row.feature, &option), S_OK);
+      std::string option;
+      EXPECT_EQ(manager.GetOptionString(row.feature, option), S_OK);
     }
 
     // The mapped feature reads the core's value; a dropped feature is not
     // reached at all.
     m_core.options["Duplex"] = "VERTICAL";
     EXPECT_EQ(Option(manager, "Duplex"), "VERTICAL");
-    const char* option = nullptr;
-    EXPECT_NE(manager.GetOption("Stapling", &option), S_OK);
+    std::string option;
+    EXPECT_NE(manager.GetOptionString("Stapling", option), S_OK);
     // Names the map lacks reach the core only on the PostScript core.
-    EXPECT_EQ(manager.GetOption("%PagePerSheet", &option), postScript ? S_OK : E_FAIL);
+    EXPECT_EQ(manager.GetOptionString("%PagePerSheet", option), postScript ? S_OK : E_FAIL);
     DWORD result = 0;
     EXPECT_EQ(manager.SetOption("%PagePerSheet", "One", &result), postScript ? S_OK : E_FAIL);
     EXPECT_EQ(m_core.options["%PagePerSheet"], postScript ? "One" : "Two");
@@ -250,8 +250,8 @@ TEST_F(ManagerMap, OpensOnceRebindsLaterAndNeedsACore) {
   CDeviceModelMgr& manager = Manager(false);
   EXPECT_EQ(manager.Reopen(3), E_FAIL);
   EXPECT_EQ(manager.GetOpenMode(), 3u);
-  const char* option = nullptr;
-  EXPECT_EQ(manager.GetOption("Duplex", &option), E_FAIL);
+  std::string option;
+  EXPECT_EQ(manager.GetOptionString("Duplex", option), E_FAIL);
 
   ASSERT_EQ(manager.Open(1), S_OK);
   EXPECT_TRUE(manager.IsOpened());
@@ -310,9 +310,9 @@ TEST_F(ManagerMap, EachManagerKeepsTheCoreKindOfItsHelper) {
   // The first manager still serves the PostScript core: names it lacks go
   // to the core, its mapped feature reads the core's value.
   EXPECT_EQ(postScript.GetCoreKind(), kCoreKindPostScript);
-  const char* option = nullptr;
-  EXPECT_EQ(postScript.GetOption("%PagePerSheet", &option), S_OK);
-  EXPECT_EQ(unidrv.GetOption("%PagePerSheet", &option), E_FAIL);
+  std::string option;
+  EXPECT_EQ(postScript.GetOptionString("%PagePerSheet", option), S_OK);
+  EXPECT_EQ(unidrv.GetOptionString("%PagePerSheet", option), E_FAIL);
   m_core.options["Duplex"] = "VERTICAL";
   EXPECT_EQ(Option(postScript, "Duplex"), "VERTICAL");
   EXPECT_EQ(Option(unidrv, "Duplex"), "VERTICAL");

@@ -54,13 +54,11 @@ class IDeviceModelMgr : public ICurrentOptions {
   // The feature's value as bytes; `size` in: the buffer's size, out: the
   // bytes written or needed.
   virtual HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) = 0;
-  // The feature's current option as text the manager owns. Also answers the
-  // pseudo-features "DocPropFileName" (the document-property file's path,
-  // empty when there is none) and "DecimalComma" (the decimal-comma text).
-  virtual HRESULT GetOption(const char* feature, const char** option) = 0;
-  // The same option copied; on failure the empty text and E_FAIL. The layout
-  // stage asks only this (as its current options), so it stays a question
-  // of its own; the wide and number forms follow it.
+  // The feature's current option; on failure the empty text and E_FAIL.
+  // Also answers the pseudo-features "DocPropFileName" (the
+  // document-property file's path, empty when there is none) and
+  // "DecimalComma" (the decimal-comma text). The layout stage asks this
+  // too, as its current options; the wide and number forms follow it.
   HRESULT GetOptionString(const std::string& feature, std::string& option) override = 0;
   // The value as stored in the given devmode, not the current one.
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,

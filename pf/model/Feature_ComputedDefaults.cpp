@@ -80,11 +80,10 @@ CFeature_AccountingSystem::CFeature_AccountingSystem(IDeviceModelMgr* owner, CDe
 HRESULT CFeature_AccountingSystem::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
                                                    DWORD* size) {
   const HRESULT hr = CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
-  const char* featureSet = nullptr;
-  if (Owner() == nullptr || FAILED(Owner()->GetOption("pfsst_FeatureSet", &featureSet)) || featureSet == nullptr)
-    return hr;
+  std::string featureSet;
+  if (Owner() == nullptr || Owner()->GetOptionString("pfsst_FeatureSet", featureSet) != S_OK) return hr;
   if (!IsDefaultOption(attribute)) return hr;
-  if (std::strcmp(featureSet, "OT") == 0 && IsHelperComServerAvailable()) return hr;
+  if (featureSet == "OT" && IsHelperComServerAvailable()) return hr;
   AnswerKept(m_standard, false, nullptr, data, size);
   return hr;
 }

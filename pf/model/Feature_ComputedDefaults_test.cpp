@@ -41,14 +41,11 @@ class ComputedOwner : public ottest::FeatureOwner {
     features[name] = std::move(made);
     return feature;
   }
-  HRESULT GetOption(const char* feature, const char** option) override {
-    const auto it = pinned.find(feature != nullptr ? feature : "");
-    if (it != pinned.end()) {
-      if (it->second.empty()) return E_FAIL;  // pinned as unreadable
-      *option = it->second.c_str();
-      return S_OK;
-    }
-    return FeatureOwner::GetOption(feature, option);
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
+    const auto it = pinned.find(feature);
+    if (it == pinned.end()) return FeatureOwner::GetOptionString(feature, option);
+    option = it->second;
+    return it->second.empty() ? E_FAIL : S_OK;  // pinned empty: unreadable
   }
   HANDLE GetPrinter() override { return printer; }
 

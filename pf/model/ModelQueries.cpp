@@ -225,9 +225,9 @@ std::unique_ptr<OptionSnapshot> CreateOptionSnapshot(IDeviceModelMgr& manager) {
   DWORD count = 0;
   if (manager.GetFeatureList(&names, &count) != S_OK || names == nullptr) return snapshot;
   for (DWORD i = 0; i < count; ++i) {
-    const char* option = nullptr;
-    if (names[i] != nullptr && manager.GetOption(names[i], &option) == S_OK && option != nullptr)
-      (*snapshot)[names[i]] = option;
+    std::string option;
+    if (names[i] != nullptr && manager.GetOptionString(names[i], option) == S_OK)
+      (*snapshot)[names[i]] = std::move(option);
   }
   return snapshot;
 }

@@ -25,7 +25,6 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
     option.clear();
     return E_FAIL;
   }
-  HRESULT GetOption(const char*, const char**) override { return E_FAIL; }
   HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, const char*, const char**) override { return E_FAIL; }
   HRESULT SetOptionsInDevmode(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION*, DWORD, DWORD*, DWORD*) override {
     return E_FAIL;

@@ -128,8 +128,8 @@ WCHAR* LoadModuleString(DddStore* store, HMODULE module, WORD id, DWORD* bytes) 
 // resolved (then the bytes are a stored text).
 WCHAR* ResolveReference(DddStore* store, const BYTE* raw, WORD length, DWORD* bytes) {
   if (length <= 5 || raw[length - 1] != 0) return nullptr;
-  const WORD module = static_cast<WORD>(raw[length - 5] | (raw[length - 4] << 8));
-  const WORD id = static_cast<WORD>(raw[length - 3] | (raw[length - 2] << 8));
+  const WORD module = Otpf::ReadLe16(raw + length - 5);
+  const WORD id = Otpf::ReadLe16(raw + length - 3);
   if (module == 0 || id == 0) return nullptr;
   DddStore* base = store->base != nullptr ? store->base : store;
   DddCache* cache = store->cache;

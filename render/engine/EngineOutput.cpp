@@ -450,7 +450,7 @@ StampWords EngineOutput::Stamp() {
 }
 
 int EngineOutput::RasFlushPendingImages(int flag) {
-  return m_raster ? Otrender::RasFlushPendingImages(*this, flag) : 0;
+  return m_raster ? Otrender::RasFlushPendingImages(*this, *this, flag) : 0;
 }
 
 // A brush or text colour: a one-pixel-high image of `count` pixels.

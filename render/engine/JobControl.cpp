@@ -129,7 +129,7 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   // attaches finds what a job that never reached its end left behind.
   TempRegTakeBaseKey(*out);
   if (rc == 0) rc = SeqStep(*out, "SeqTrace", SeqTrace(*out, *out, nullptr, kTraceRestartClock));
-  if (rc == 0) RcmpBindCompressor(*out);
+  if (rc == 0) RcmpBindCompressor(*out, *out);
   context->pageState.flags = kSeqOutputOpen;
   context->pageState.storeFlags = 0;
   out->SetDocumentName(documentName);
@@ -238,7 +238,7 @@ int JobEndDoc(EnginePdev* context) {
     rc |= SeqStep(*out, "SeqEndPhysicalPage", SeqEndPhysicalPage(*out));
     if (state.flags & kSeqPageOpen) rc = -1;
   }
-  if (rc == 0 && SeqNeedsBlankBackFace(*out, kBackFaceJobEnd))
+  if (rc == 0 && SeqNeedsBlankBackFace(*out, *out, kBackFaceJobEnd))
     rc |= SeqStep(*out, "SeqSkipDuplexBackFace", SeqSkipDuplexBackFace(*out, true));
   if ((state.flags & kSeqJobBegun) != 0) {
     if (PageStoreIsOpen(*out)) {

@@ -31,7 +31,14 @@ const PrivateGateRow kPrivateGateTable[kPrivateGateRows] = {
 
 namespace {
 
+using Otpf::kPropAddin;
+using Otpf::kPropColorMode;
+using Otpf::kPropCopies;
+using Otpf::kPropDuplex;
+using Otpf::kPropLayoutKind;
+using Otpf::kPropPagesPerSheet;
 using Otpf::kPropPaperType;
+using Otpf::kPropPosterLayout;
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 constexpr uint16_t kFunctionDirectBlt = 4354;
@@ -185,7 +192,7 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
 
   // Colour.
   s.nearGray = read.Set(1289) ? 1 : 0;
-  switch (read.Value(270)) {
+  switch (read.Value(kPropColorMode)) {
     case 1: s.colorMode = 1; break;
     case 2: s.colorMode = 2; break;
     case 3: s.colorMode = s.nearGray ? 0 : 2; break;
@@ -206,9 +213,9 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
 
   // A devmode's duplex value outside 1 to 3 (0 is common from applications)
   // prints one-sided rather than failing the document.
-  const uint32_t duplex = read.Value(16);
+  const uint32_t duplex = read.Value(kPropDuplex);
   s.sides = duplex == 2 || duplex == 3 ? 2 : 1;
-  const uint32_t nup = read.Value(295);
+  const uint32_t nup = read.Value(kPropPagesPerSheet);
   s.pagesPerSide = 1;
   for (uint16_t value : kNupValues)
     if (nup == value) s.pagesPerSide = value;
@@ -218,12 +225,12 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   const bool mailbox = boxPrint && s.printMode == kPrintModeMailbox;
 
   // Poster and booklet.
-  const uint32_t layout = read.Value(321);
+  const uint32_t layout = read.Value(kPropLayoutKind);
   s.posterMode = layout == 1 ? 1 : 0;
   s.posterColumns = s.posterRows = 0;
   bool posterCode = false;
   for (const PosterCode& row : kPosterCodes) {
-    if (read.Value(296) != row.code) continue;
+    if (read.Value(kPropPosterLayout) != row.code) continue;
     s.posterColumns = row.tiles[0];
     s.posterRows = row.tiles[1];
     posterCode = true;
@@ -309,13 +316,13 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
                            : 0;
 
   // Copies and order.
-  s.addinSwitch = static_cast<int32_t>(read.Value(1343));
+  s.addinSwitch = static_cast<int32_t>(read.Value(kPropAddin));
   s.transposeImages = s.addinSwitch != 0 ? 0 : 1;
   s.prop326 = static_cast<uint16_t>(read.Value(326));
   s.prop344 = static_cast<uint16_t>(read.Value(344));
   s.noMargins = read.Is(383, 1) ? 1 : 0;
   s.specifiedMargins = read.Is(387, 1) ? 1 : 0;
-  s.copies = static_cast<uint16_t>(read.Value(12));
+  s.copies = static_cast<uint16_t>(read.Value(kPropCopies));
   s.collate = read.Is(18, 1) ? 1 : 0;
   s.driverCollation = s.copies != 1 && s.collate && blockA != nullptr && blockB != nullptr &&
                               read.Typed(8206, kPropNumber) == 0

@@ -42,6 +42,9 @@ constexpr uint16_t kNoPageBit = 0x8000;
 constexpr size_t kOutputPathMax = 260;
 constexpr UINT kExtensionString = 26104;
 constexpr uint32_t kSavedFileFailureMessage = 4116;
+using Otpf::kPropImageOrder;
+using Otpf::kPropNupOrientation;
+using Otpf::kPropPagesPerSheet;
 using Otpf::kPropSaveFolder;
 using Otpf::kPropSaveName;
 
@@ -55,7 +58,8 @@ struct LayoutFeature {
   WORD property;
   const char* feature;
 };
-constexpr LayoutFeature kLayoutFeatures[] = {{264, "ImageOrder"}, {294, "NupOrientation"}, {295, "MultipleUp"}};
+constexpr LayoutFeature kLayoutFeatures[] = {
+    {kPropImageOrder, "ImageOrder"}, {kPropNupOrientation, "NupOrientation"}, {kPropPagesPerSheet, "MultipleUp"}};
 
 bool HeaderWritten(const EnginePdev& context) {
   return (context.pageState.flags & kHeaderWritten) == kHeaderWritten;

@@ -42,6 +42,7 @@ constexpr DWORD kJobInfoFileMax = 16u << 20;
 
 const ULONG kPrivateCodes[] = {kEscSettings, QMFESC_JOBDATA, QMFESC_QUERY, QMFESC_DOCSTART, QMFESC_JOBINFOFILE, 0};
 
+using Otpf::ReadLe16;
 using Otpf::ReadLe32;
 using Otpf::WriteLe32;
 
@@ -175,8 +176,8 @@ ULONG CEscapeBase::OnQueryEscape(SURFOBJ* pso, ULONG cjIn, const void* in, ULONG
       const BYTE* extra = reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize;
       const DWORD extraSize = devmode->dmDriverExtra;
       DWORD more = 0;
-      if (basic && extraSize > 10) more = WORD(extra[8] | extra[9] << 8);
-      if (!basic && extraSize > 116) more = WORD(extra[114] | extra[115] << 8);
+      if (basic && extraSize > 10) more = ReadLe16(extra + 8);
+      if (!basic && extraSize > 116) more = ReadLe16(extra + 114);
       // The driver's block cannot reach past the devmode it lies in.
       if (more > extraSize) more = extraSize;
       const DWORD privateSize = ReadLe32(privateDevmode);

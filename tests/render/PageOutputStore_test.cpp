@@ -28,14 +28,14 @@ TEST(PageOutputStore, TheJobLayoutTakesTheBuiltInDefaults) {
   ottest::EngineOverDouble context;
   PageOutputStoreEngine engine(context.context);
   PageLayout layout;
-  ASSERT_EQ(SeqReadLayoutSettings(layout, engine, engine.settings), 0);
+  ASSERT_EQ(SeqReadLayoutSettings(layout, engine, engine, engine.settings), 0);
   EXPECT_EQ(layout.pagesPerSide, 1);
   EXPECT_EQ(layout.duplexKind, 0);
   EXPECT_EQ(layout.zoomPercent, 100);
   EXPECT_EQ(SeqGetPdlVersion(&engine), 0x01020008u) << "the store's default version";
   // The device model's answer still comes first.
   context.model->numbers[295] = 4;
-  ASSERT_EQ(SeqReadLayoutSettings(layout, engine, engine.settings), 0);
+  ASSERT_EQ(SeqReadLayoutSettings(layout, engine, engine, engine.settings), 0);
   EXPECT_EQ(layout.pagesPerSide, 4);
 }
 

@@ -30,15 +30,13 @@ class FeatureOwner : public NullDeviceModelMgr {
     return m_container->IsUniCore() ? nullptr : m_container->GetModel(Otpf::kModelKindCore);
   }
 
-  HRESULT GetOption(const char* feature, const char** option) override {
-    if (Otpf::CFeature* found = Find(feature)) return found->GetOption(option);
-    Otpf::CDeviceModel* core = Core();
-    return core != nullptr ? core->GetOption(feature, option) : E_FAIL;
-  }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     asked.push_back(feature);
     const char* text = nullptr;
-    if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
+    HRESULT hr = E_FAIL;
+    if (Otpf::CFeature* found = Find(feature.c_str())) hr = found->GetOption(&text);
+    else if (Otpf::CDeviceModel* core = Core()) hr = core->GetOption(feature.c_str(), &text);
+    if (hr != S_OK || text == nullptr) {
       option.clear();
       return E_FAIL;
     }

@@ -2,10 +2,10 @@
 // The engine context as a fuzz target's page output sees it, one double per
 // role the targets use: fixed properties, a host with no spooler and page
 // code that only scales an image; the job's records, holding the stream and
-// writer the target sets up, are JobRecordsDouble's. Each double answers its role over a base that
-// has it: the role itself for a fuzz target (`FuzzHost<>`), or a whole
-// engine whose other roles a benchmark answers. Nothing here may depend on
-// the test framework: fuzz targets link without it.
+// writer the target sets up, are JobRecordsDouble's. Each double answers
+// its role over a base that has it, the role itself (`FuzzHost<>`); the
+// raster benchmark takes them too. Nothing here may depend on the test
+// framework: fuzz targets link without it.
 
 #include <algorithm>
 #include <memory>

@@ -233,7 +233,7 @@ class OutputEngineDouble : public PropertiesDouble<JobRecordsDouble<Otrender::Ou
       rc |= SeqTrace(*this, *this, "EndJob with left Nup", kTraceElapsed);
       rc |= SeqEndPhysicalPage(*this);
     }
-    if (rc == 0 && SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*this, true);
+    if (rc == 0 && SeqNeedsBlankBackFace(*this, *this, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*this, true);
     if (state.printedPages > 0 && PageStoreIsOpen(*this)) {
       if (settings.saveMode) {
         rc |= SeqEndStoredDocument(*this);
@@ -476,7 +476,7 @@ class OutputEngineDouble : public PropertiesDouble<JobRecordsDouble<Otrender::Ou
   int RasFlushPendingImages(int flag) override {
     ++pendingFlushes;
     if (failFlush) return -1;
-    return rasterJob ? Otrender::RasFlushPendingImages(*this, flag) : 0;
+    return rasterJob ? Otrender::RasFlushPendingImages(*this, *this, flag) : 0;
   }
   int RasCheckColorContent(const BYTE*, uint32_t count) override {
     colorsChecked += count;

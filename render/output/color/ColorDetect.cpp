@@ -96,7 +96,7 @@ int RasIsGrayPalette(const BYTE* data, uint32_t width, uint32_t height, const BY
   return grayAnswer;
 }
 
-int RasCheckColorContent(int32_t* contentState, ColorCensus* census, OutputEngine* engine, const BYTE* data,
+int RasCheckColorContent(int32_t* contentState, ColorCensus* census, JobRecords* engine, const BYTE* data,
                          uint32_t width, uint32_t height, const BYTE* palette, uint32_t paletteCount,
                          uint8_t colorSpace, uint32_t bitsPerPixel) {
   if (!contentState) return -1;

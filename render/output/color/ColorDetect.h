@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "render/output/rzl/OutputEngine.h"
+#include "render/output/rzl/JobRecords.h"
 
 namespace Otrender {
 
@@ -40,7 +40,7 @@ int RasIsGrayPalette(const BYTE* data, uint32_t width, uint32_t height, const BY
 // on the page: marks the page colour when automatic colour finds colour
 // and counts the data into an active census. 0, or -1 when the data cannot
 // be tested while the page is tested, or the census fails.
-int RasCheckColorContent(int32_t* contentState, ColorCensus* census, OutputEngine* engine, const BYTE* data,
+int RasCheckColorContent(int32_t* contentState, ColorCensus* census, JobRecords* engine, const BYTE* data,
                          uint32_t width, uint32_t height, const BYTE* palette, uint32_t paletteCount,
                          uint8_t colorSpace, uint32_t bitsPerPixel);
 // The colour conversion's question: 1 colour (or already settled), 2 gray,

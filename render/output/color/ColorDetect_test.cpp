@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/output/sequence/SeqRecords.h"
-#include "tests/support/OutputEngineDouble.h"
+#include "tests/support/JobRecordsDouble.h"
 
 namespace Otrender {
 namespace {
@@ -60,7 +60,7 @@ class ColorDetectPage : public ::testing::Test {
   int Check(const BYTE* pixel, uint32_t count = 1) {
     return RasCheckColorContent(&content, &engine.census, &engine, pixel, count, 1, nullptr, 0, kContentSpaceRgb, 24);
   }
-  ottest::OutputEngineDouble engine;
+  ottest::JobRecordsDouble<> engine;
   int32_t content = 0;
 };
 

@@ -306,9 +306,9 @@ BYTE* RasTranslateMask(const SURFOBJ* mask, SIZEL size, POINTL maskPoint, HGLOBA
 }
 
 BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XLATEOBJ* xlate,
-                              HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod, OutputEngine& engine,
-                              int batch, const BYTE* palette, uint32_t paletteCount, uint8_t colorSpace,
-                              uint32_t bitsPerPixel, ColorCensus& census, int test, int reducedSize,
+                              HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod, JobRecords& engine,
+                              EngineColorSteps& colors, int batch, const BYTE* palette, uint32_t paletteCount,
+                              uint8_t colorSpace, uint32_t bitsPerPixel, ColorCensus& census, int test, int reducedSize,
                               const RzlImageHeader& header) {
   BandConversion result;
   BandBlocks* blocks = engine.Raster() ? &engine.Raster()->bands : nullptr;
@@ -317,7 +317,7 @@ BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, PO
   if (*band) {
     result.converted = 1;
     result.deferred = batch == 1 ? 1 : 0;
-  } else if (batch == 1 && !result.reductionLost && RasFlushPendingImages(engine, 0) == 0) {
+  } else if (batch == 1 && !result.reductionLost && RasFlushPendingImages(engine, colors, 0) == 0) {
     // Short of memory: the deferred images go out first, this one at once.
     *band = RasTranslateBand(source, size, sourcePoint, xlate, kBandDevice, handle, reduction, rasterMethod,
                              &result.reductionLost, blocks);
@@ -326,8 +326,7 @@ BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, PO
   if (result.converted && test == 1) {
     const uint32_t width = reducedSize ? header.width : uint32_t(size.cx);
     const uint32_t height = reducedSize ? header.height : uint32_t(size.cy);
-    if (engine.RasCheckBandColors(*band, width, height, palette, paletteCount, colorSpace, bitsPerPixel, census) !=
-        0) {
+    if (colors.RasCheckBandColors(*band, width, height, palette, paletteCount, colorSpace, bitsPerPixel, census) != 0) {
       result.converted = 0;
       result.deferred = 0;
       FreeBand(*handle);
@@ -426,9 +425,9 @@ struct OwnedBand {
 
 }  // namespace
 
-int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* mask, SIZEL size, POINTL sourcePoint,
-                  POINTL maskPoint, const RECTL& target, XLATEOBJ* xlate, const float matrix[6], CLIPOBJ* clip,
-                  ReductionRecord* reduction) {
+int RasWriteBands(JobRecords& engine, EngineColorSteps& colors, const SURFOBJ* source, const SURFOBJ* mask, SIZEL size,
+                  POINTL sourcePoint, POINTL maskPoint, const RECTL& target, XLATEOBJ* xlate, const float matrix[6],
+                  CLIPOBJ* clip, ReductionRecord* reduction) {
   RasterJob* job = engine.Raster();
   RzlWriter* writer = engine.Writer();
   if (!job || !job->imageWorkFile || !writer || size.cx <= 0 || size.cy <= 0) return 0;
@@ -454,7 +453,7 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
 
   if (source) {
     // Conversion, with the colour-content test on the page's census.
-    const int batch = RasDefersImage(engine, RasBitsPerPixel(source->iBitmapFormat), mask != nullptr,
+    const int batch = RasDefersImage(colors, RasBitsPerPixel(source->iBitmapFormat), mask != nullptr,
                                      CurrentRopKind(writer), CurrentRopValue(writer))
                           ? 1
                           : 0;
@@ -467,20 +466,20 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
       ColorCensus first = census, second = census;
       const int32_t active = reduction->active;
       reduction->active = 0;
-      converted = RasConvertBand(&bytes, source, size, sourcePoint, xlate, &handle, reduction, method, engine, batch,
-                                 setup.palette.get(), h.paletteCount, h.colorSpace, setup.bitsPerPixel, first, 1, 0,
-                                 h);
+      converted =
+          RasConvertBand(&bytes, source, size, sourcePoint, xlate, &handle, reduction, method, engine, colors, batch,
+                         setup.palette.get(), h.paletteCount, h.colorSpace, setup.bitsPerPixel, first, 1, 0, h);
       reduction->active = active;
       FreeBand(handle);
       if (!converted.converted) first.count = static_cast<uint16_t>(first.limit + 1);
-      converted = RasConvertBand(&bytes, source, size, sourcePoint, xlate, &handle, reduction, method, engine, batch,
-                                 setup.palette.get(), h.paletteCount, h.colorSpace, setup.bitsPerPixel, second, 1, 1,
-                                 h);
+      converted =
+          RasConvertBand(&bytes, source, size, sourcePoint, xlate, &handle, reduction, method, engine, colors, batch,
+                         setup.palette.get(), h.paletteCount, h.colorSpace, setup.bitsPerPixel, second, 1, 1, h);
       census = first.count >= second.count ? second : first;
     } else {
-      converted = RasConvertBand(&bytes, source, size, sourcePoint, xlate, &handle, reduction, method, engine, batch,
-                                 setup.palette.get(), h.paletteCount, h.colorSpace, setup.bitsPerPixel, census, 1,
-                                 reduced ? 1 : 0, h);
+      converted = RasConvertBand(&bytes, source, size, sourcePoint, xlate, &handle, reduction, method, engine, colors,
+                                 batch, setup.palette.get(), h.paletteCount, h.colorSpace, setup.bitsPerPixel, census,
+                                 1, reduced ? 1 : 0, h);
     }
     band.Take(handle, bytes);
     if (converted.reductionLost) return kBandsRedoUnreduced;
@@ -492,10 +491,10 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
                              ? RasQueueImage(*raster->pending, clip, target, h, &band.handle, &band.bytes)
                              : -1;
       if (queued == 0) return 1;
-      if (queued != -2 || RasFlushPendingImages(engine, 0) != 0) return 0;
+      if (queued != -2 || RasFlushPendingImages(engine, colors, 0) != 0) return 0;
     }
 
-    const int answer = engine.ClrConvertBand(band.bytes, outWidth, outHeight, setup.palette.get(), h.paletteCount,
+    const int answer = colors.ClrConvertBand(band.bytes, outWidth, outHeight, setup.palette.get(), h.paletteCount,
                                              h.colorSpace, setup.bitsPerPixel, setup.blackWhitePalette);
     if (answer == 2) {
       if (h.colorSpace == kColorSpaceRgbPalette) {

@@ -12,11 +12,11 @@
 #include <cstdint>
 
 #include "render/output/raster/RasterReduce.h"
-#include "render/output/rzl/OutputEngine.h"
+#include "render/output/rzl/EngineColorSteps.h"
+#include "render/output/rzl/JobRecords.h"
 
 namespace Otrender {
 
-class OutputEngine;
 struct RzlImageHeader;
 
 // How a row of a source format reaches three bytes a pixel: flags.
@@ -89,15 +89,15 @@ struct BandConversion {
 // test over it; a deferrable band that finds no memory flushes the page's
 // deferred images and tries once more.
 BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XLATEOBJ* xlate,
-                              HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod, OutputEngine& engine,
-                              int batch, const BYTE* palette, uint32_t paletteCount, uint8_t colorSpace,
-                              uint32_t bitsPerPixel, ColorCensus& census, int test, int reducedSize,
+                              HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod, JobRecords& engine,
+                              EngineColorSteps& colors, int batch, const BYTE* palette, uint32_t paletteCount,
+                              uint8_t colorSpace, uint32_t bitsPerPixel, ColorCensus& census, int test, int reducedSize,
                               const RzlImageHeader& header);
 
 // 1 written or queued, 0 failed, kBandsRedoUnreduced.
-int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* mask, SIZEL size, POINTL sourcePoint,
-                  POINTL maskPoint, const RECTL& target, XLATEOBJ* xlate, const float matrix[6], CLIPOBJ* clip,
-                  ReductionRecord* reduction);
+int RasWriteBands(JobRecords& engine, EngineColorSteps& colors, const SURFOBJ* source, const SURFOBJ* mask, SIZEL size,
+                  POINTL sourcePoint, POINTL maskPoint, const RECTL& target, XLATEOBJ* xlate, const float matrix[6],
+                  CLIPOBJ* clip, ReductionRecord* reduction);
 // The two-colour mask blit behind Cp; 1 or 0.
 int RasWriteMaskBands(JobRecords& engine, const SURFOBJ* source, SIZEL size, POINTL sourcePoint,
                       const RECTL& target, XLATEOBJ* xlate, const float matrix[6], uint32_t rop3);

@@ -338,7 +338,7 @@ TEST_F(RasterBandsTest, ReducedImagesGoOutSmallerAndALostRowRedoesThemWhole) {
   broken.active = 1;  // RasReducePrepare never ran: the reduction takes no row
   const float matrix[6] = {0.5f, 0, 0, 0.5f, 0, 0};
   const size_t bytesBefore = output.Bytes().size();
-  EXPECT_EQ(RasWriteBands(engine, photo.get(), nullptr, SIZEL{100, 10}, POINTL{0, 0}, POINTL{0, 0},
+  EXPECT_EQ(RasWriteBands(engine, engine, photo.get(), nullptr, SIZEL{100, 10}, POINTL{0, 0}, POINTL{0, 0},
                           RECTL{0, 0, 100, 10}, nullptr, matrix, nullptr, &broken),
             kBandsRedoUnreduced);
   EXPECT_EQ(output.Bytes().size(), bytesBefore);

@@ -47,32 +47,32 @@ void ColorOf(ULONG color, BYTE out[3]) {
 }
 
 // The paint colour through the colour steps: AM on the fill target.
-bool SetPaintColor(OutputEngine& engine, const BYTE color[3]) {
+bool SetPaintColor(DrawingRoles roles, const BYTE color[3]) {
   BYTE out[3] = {};
-  const int converted = engine.ClrConvertPixels(kClrObjectBrush, color, 1, out);
+  const int converted = roles.colors.ClrConvertPixels(kClrObjectBrush, color, 1, out);
   if (converted == -1) return false;
-  return RzlSetColor(engine.Writer(), kBrushFill, converted == 2 ? kRzlGray : kRzlRgb, out) == 0;
+  return RzlSetColor(roles.records.Writer(), kBrushFill, converted == 2 ? kRzlGray : kRzlRgb, out) == 0;
 }
 
-BOOL DrawRectangle(OutputEngine& engine, BlitAction action, CLIPOBJ* clip, const RECTL& normalized,
-                   int64_t sourceWidth, int64_t sourceHeight, BRUSHOBJ* brush, const POINTL* brushOrigin, ROP4 rop4) {
-  if (engine.RasFlushPendingImages(1) != 0) return FALSE;
-  RzlWriter* writer = engine.Writer();
+BOOL DrawRectangle(DrawingRoles roles, BlitAction action, CLIPOBJ* clip, const RECTL& normalized, int64_t sourceWidth,
+                   int64_t sourceHeight, BRUSHOBJ* brush, const POINTL* brushOrigin, ROP4 rop4) {
+  if (roles.colors.RasFlushPendingImages(1) != 0) return FALSE;
+  RzlWriter* writer = roles.records.Writer();
   if (!writer) return FALSE;
   const bool sameSize = sourceWidth == int64_t{normalized.right} - normalized.left &&
                         sourceHeight == int64_t{normalized.bottom} - normalized.top;
   // A rectangle that a rectangular clip cuts goes out cut, without a clip.
   const bool cut = sameSize && clip && clip->iDComplexity == DC_RECT && ReachesOutside(normalized, clip->rclBounds);
-  if (PathApplyClip(engine, cut ? nullptr : clip, &normalized, nullptr) != 1) return FALSE;
+  if (PathApplyClip(roles.records, cut ? nullptr : clip, &normalized, nullptr) != 1) return FALSE;
   if (action == BlitAction::Brush) {
     const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
     const uint16_t rop = static_cast<uint16_t>(rop4);
-    if (BrushSelect(engine, kBrushFill, &origin, brush, &rop) == 0) return FALSE;
+    if (BrushSelect(roles, kBrushFill, &origin, brush, &rop) == 0) return FALSE;
     if (RzlSetFillRule(writer, kFillRuleOne) != 0) return FALSE;
   } else {
     const BYTE value = action == BlitAction::White ? 0xFF : 0x00;
     const BYTE color[3] = {value, value, value};
-    if (!SetPaintColor(engine, color) || RzlSetFillRule(writer, kFillRuleOne) != 0 ||
+    if (!SetPaintColor(roles, color) || RzlSetFillRule(writer, kFillRuleOne) != 0 ||
         RzlSetRop(writer, kRopKindRop2, kRop2CopyPen) != 0)
       return FALSE;
   }
@@ -104,19 +104,30 @@ BlitAction RasBlitAction(ROP4 rop4) {
 BOOL RasBitBlt(OutputEngine* engine, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                XLATEOBJ* xlate, RECTL* targetRect, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint,
                BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
-  if (!engine || !targetRect) {
+  if (!engine) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return RasBitBlt(*engine, *engine, target, source, mask, clip, xlate, targetRect, sourceRect, sourcePoint, maskPoint,
+                   brush, brushOrigin, rop4);
+}
+
+BOOL RasBitBlt(EngineProperties& properties, DrawingRoles roles, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+               CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect, RECTL* sourceRect, POINTL* sourcePoint,
+               POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+  if (!targetRect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   const RECTL normalized = Normalized(*targetRect);
   // No page to draw on: outside a document, or after a failure.
-  if (engine->EngineFailed() || engine->JobEnsurePageStarted() < 0) {
+  if (roles.records.EngineFailed() || roles.pages.JobEnsurePageStarted() < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   const bool halvesDiffer = ((rop4 >> 8) & 0xFF) != (rop4 & 0xFF);
-  if (engine->Settings().addinSwitch != 0 && halvesDiffer) {
-    if (engine->RasFlushPendingImages(1) != 0) return FALSE;
+  if (roles.records.Settings().addinSwitch != 0 && halvesDiffer) {
+    if (roles.colors.RasFlushPendingImages(1) != 0) return FALSE;
     return EngBitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
   }
   const RECTL& sizeRect = sourceRect ? *sourceRect : *targetRect;
@@ -125,11 +136,11 @@ BOOL RasBitBlt(OutputEngine* engine, SURFOBJ* target, SURFOBJ* source, SURFOBJ* 
   const BlitAction action = RasBlitAction(rop4);
   switch (action) {
     case BlitAction::FlushOnly:
-      return engine->RasFlushPendingImages(1) == 0 ? TRUE : FALSE;
+      return roles.colors.RasFlushPendingImages(1) == 0 ? TRUE : FALSE;
     case BlitAction::Black:
     case BlitAction::White:
     case BlitAction::Brush:
-      return DrawRectangle(*engine, action, clip, normalized, width, height, brush, brushOrigin, rop4);
+      return DrawRectangle(roles, action, clip, normalized, width, height, brush, brushOrigin, rop4);
     case BlitAction::Image:
       break;
   }
@@ -140,20 +151,22 @@ BOOL RasBitBlt(OutputEngine* engine, SURFOBJ* target, SURFOBJ* source, SURFOBJ* 
   const int kind = mask ? kRopKindRop4 : kRopKindRop3;
   const uint32_t rop = mask ? (rop4 & 0xFFFF) : (rop4 & 0xFF);
   const uint32_t bits = source ? RasBitsPerPixel(source->iBitmapFormat) : 0;
-  engine->ClrPrepareImage(source ? source->pvBits : nullptr, static_cast<uint32_t>(std::max<int64_t>(width, 0)),
-                          static_cast<uint32_t>(std::max<int64_t>(height, 0)), bits, kind, rop);
+  roles.colors.ClrPrepareImage(source ? source->pvBits : nullptr, static_cast<uint32_t>(std::max<int64_t>(width, 0)),
+                               static_cast<uint32_t>(std::max<int64_t>(height, 0)), bits, kind, rop);
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
   const POINTL maskFrom = maskPoint ? *maskPoint : POINTL{0, 0};
-  return RasDrawImage(*engine, clip, source, mask, width, height, from, maskFrom, *targetRect, normalized, xlate,
-                      brush, brushOrigin, kind, rop) == 1
+  return RasDrawImage(properties, roles, clip, source, mask, width, height, from, maskFrom, *targetRect, normalized,
+                      xlate, brush, brushOrigin, kind, rop) == 1
              ? TRUE
              : FALSE;
 }
 
-int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, const SURFOBJ* mask, int64_t width,
-                 int64_t height, POINTL sourcePoint, POINTL maskPoint, const RECTL& target, const RECTL& normalized,
-                 XLATEOBJ* xlate, BRUSHOBJ* brush, const POINTL* brushOrigin, int ropKind, uint32_t rop) {
-  RzlWriter* writer = engine.Writer();
+int RasDrawImage(EngineProperties& properties, DrawingRoles roles, CLIPOBJ* clip, const SURFOBJ* source,
+                 const SURFOBJ* mask, int64_t width, int64_t height, POINTL sourcePoint, POINTL maskPoint,
+                 const RECTL& target, const RECTL& normalized, XLATEOBJ* xlate, BRUSHOBJ* brush,
+                 const POINTL* brushOrigin, int ropKind, uint32_t rop) {
+  JobRecords& records = roles.records;
+  RzlWriter* writer = records.Writer();
   // Without a source the operation draws nothing the device could take.
   if (!source || !writer) return 0;
   if (!xlate && source->iBitmapFormat != BMF_24BPP) return 0;
@@ -177,7 +190,7 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
   // Cut to a rectangular clip when the job asks for it; the target stays.
   const int64_t targetWidth = int64_t{normalized.right} - normalized.left;
   const int64_t targetHeight = int64_t{normalized.bottom} - normalized.top;
-  if (engine.Settings().cropToClip && clip && clip->iDComplexity == DC_RECT && width == targetWidth &&
+  if (records.Settings().cropToClip && clip && clip->iDComplexity == DC_RECT && width == targetWidth &&
       height == targetHeight) {
     const RECTL& b = clip->rclBounds;
     if (b.left >= target.left) {
@@ -210,19 +223,19 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
     if (maskBlit) {
       BYTE color[3];
       ColorOf(brush->iSolidColor, color);
-      if (engine.RasCheckColorContent(color, 1) != 0 || !SetPaintColor(engine, color)) return 0;
-    } else if (BrushSelect(engine, kBrushFill, brushOrigin, brush, nullptr) == 0) {
+      if (roles.colors.RasCheckColorContent(color, 1) != 0 || !SetPaintColor(roles, color)) return 0;
+    } else if (BrushSelect(roles, kBrushFill, brushOrigin, brush, nullptr) == 0) {
       return 0;
     }
   }
   // A deferred image takes its clip along instead.
-  if (!RasDefersImage(engine, bits, mask != nullptr, ropKind, rop) &&
-      PathApplyClip(engine, clip, &normalized, nullptr) != 1)
+  if (!RasDefersImage(roles.colors, bits, mask != nullptr, ropKind, rop) &&
+      PathApplyClip(records, clip, &normalized, nullptr) != 1)
     return 0;
 
   ReductionRecord reduction;
   if (ropKind == kRopKindRop3 &&
-      RasPrepareReduction(engine, reduction, source, normalized, rop, size.cx, size.cy) == 1 &&
+      RasPrepareReduction(properties, reduction, source, normalized, rop, size.cx, size.cy) == 1 &&
       RasReducePrepare(*reduction.reduction, uint32_t(size.cx), uint32_t(size.cy), uint32_t(reduction.outputWidth),
                        uint32_t(reduction.outputHeight)) == 1) {
     reduction.active = 1;
@@ -230,7 +243,7 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
     reduction.active = 0;
   }
 
-  PageState& state = engine.State();
+  PageState& state = records.State();
   const int32_t transposition = state.imageTransposition;
   if (ropKind == kRopKindRop4) state.imageTransposition = 0;
   int drawn = 0;
@@ -239,9 +252,9 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
     const float outHeight = reduction.active ? float(reduction.outputHeight) : float(size.cy);
     const float matrix[6] = {outWidth / float(int64_t{target.right} - target.left), 0, 0,
                              outHeight / float(int64_t{target.bottom} - target.top), 0, 0};
-    drawn = maskBlit ? RasWriteMaskBands(engine, source, size, from, target, xlate, matrix, rop)
-                     : RasWriteBands(engine, source, mask, size, from, maskPoint, target, xlate, matrix, clip,
-                                     &reduction);
+    drawn = maskBlit ? RasWriteMaskBands(records, source, size, from, target, xlate, matrix, rop)
+                     : RasWriteBands(records, roles.colors, source, mask, size, from, maskPoint, target, xlate, matrix,
+                                     clip, &reduction);
     if (drawn != kBandsRedoUnreduced) break;
     // A row lost to the reduction: the image again at its own size.
     reduction.active = 0;
@@ -407,11 +420,11 @@ void RasDropAllPendingImages(PendingImageList& list) {
   while (list.first) RasDropPendingImage(list, list.first, 1);
 }
 
-int RasFlushPendingImages(OutputEngine& engine, int batch) {
-  RasterJob* job = engine.Raster();
+int RasFlushPendingImages(JobRecords& records, EngineColorSteps& colors, int batch) {
+  RasterJob* job = records.Raster();
   if (!job || !job->pending) return 0;
   PendingImageList& list = *job->pending;
-  if (engine.ClrConvertPendingImages(list, batch) == 0 && RasWritePendingImages(engine) == 1) return 0;
+  if (colors.ClrConvertPendingImages(list, batch) == 0 && RasWritePendingImages(records) == 1) return 0;
   RasDropAllPendingImages(list);
   return -1;
 }

@@ -6,8 +6,8 @@
 // writer. Images whose colours the colour set-up converts as one batch per
 // page wait in the page's list, with a copy of their clip, until it flushes.
 
-#include <windows.h>
 #include <winddi.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "render/output/raster/RasterBands.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/raster/RasterReduce.h"
+#include "render/output/rzl/DrawingRoles.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/rzl/WorkFile.h"
 #include "render/output/vector/PathOutput.h"
@@ -22,7 +23,9 @@
 namespace Otrender {
 
 class OutputEngine;
+class EngineColorSteps;
 class EngineHost;
+class EngineProperties;
 class JobRecords;
 
 // The clip of a deferred image, to be applied when it is written.
@@ -73,14 +76,20 @@ BlitAction RasBlitAction(ROP4 rop4);
 
 // The bit-block transfer of page output. The source rectangle serves only
 // for its size. Without an engine context or a page to draw on (outside a
-// document, after a failure): ERROR_INVALID_PARAMETER, FALSE.
+// document, after a failure): ERROR_INVALID_PARAMETER, FALSE. The engine
+// context's form serves the hooks; the roles' form is what it reads: the
+// properties (for the image reduction) and the drawing roles.
 BOOL RasBitBlt(OutputEngine* engine, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                XLATEOBJ* xlate, RECTL* targetRect, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint,
                BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
+BOOL RasBitBlt(EngineProperties& properties, DrawingRoles roles, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+               CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect, RECTL* sourceRect, POINTL* sourcePoint,
+               POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
 // 1 drawn (or nothing left to draw), 0 failed.
-int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, const SURFOBJ* mask, int64_t width,
-                 int64_t height, POINTL sourcePoint, POINTL maskPoint, const RECTL& target, const RECTL& normalized,
-                 XLATEOBJ* xlate, BRUSHOBJ* brush, const POINTL* brushOrigin, int ropKind, uint32_t rop);
+int RasDrawImage(EngineProperties& properties, DrawingRoles roles, CLIPOBJ* clip, const SURFOBJ* source,
+                 const SURFOBJ* mask, int64_t width, int64_t height, POINTL sourcePoint, POINTL maskPoint,
+                 const RECTL& target, const RECTL& normalized, XLATEOBJ* xlate, BRUSHOBJ* brush,
+                 const POINTL* brushOrigin, int ropKind, uint32_t rop);
 int RasIsBlackWhiteMask(const SURFOBJ* source, POINTL sourcePoint, XLATEOBJ* xlate, const BRUSHOBJ* brush,
                         uint32_t rop3, uint32_t width, uint32_t height);
 
@@ -91,7 +100,7 @@ int RasInitJob(std::unique_ptr<WorkFile>& workFile, EngineHost& engine, std::uni
                uint16_t methodCode, HMODULE module);
 // 0 done, -1 failed; the list is empty either way. With batch 1 the colour
 // engine's batch goes on, with 0 it ends.
-int RasFlushPendingImages(OutputEngine& engine, int batch);
+int RasFlushPendingImages(JobRecords& records, EngineColorSteps& colors, int batch);
 // 1 all written, 0 failed.
 int RasWritePendingImages(JobRecords& engine);
 // 0 queued (the node owns the data: the caller's handle and address are

@@ -287,7 +287,7 @@ TEST_F(RasterBlitTest, AFailedFlushEmptiesTheList) {
   ASSERT_TRUE(Blit(colour.get(), RECTL{0, 0, 8, 2}, POINTL{0, 0}, 0xCCCC, nullptr, &trivial));
   ASSERT_TRUE(Blit(colour.get(), RECTL{0, 0, 8, 2}, POINTL{0, 0}, 0xCCCC, nullptr, &trivial));
   ASSERT_EQ(engine.rasterJob->pending->count, 2);
-  EXPECT_EQ(RasFlushPendingImages(engine, 1), -1);
+  EXPECT_EQ(RasFlushPendingImages(engine, engine, 1), -1);
   EXPECT_EQ(engine.rasterJob->pending->count, 0);
   EXPECT_EQ(engine.rasterJob->pending->first, nullptr);
   EXPECT_EQ(engine.rasterJob->pending->last, nullptr);
@@ -352,13 +352,13 @@ TEST_F(RasterBlitTest, SizesBeyondTheDeviceAreRefusedAndEmptyOnesDrawNothing) {
     EXPECT_EQ(Images().size() - before, c.drawn ? 1u : 0u);
   }
   // A source beyond 65,535 pixels in a direction cannot be described.
-  EXPECT_EQ(RasDrawImage(engine, nullptr, colour.get(), nullptr, 70000, 4, POINTL{0, 0}, POINTL{0, 0},
+  EXPECT_EQ(RasDrawImage(engine, engine, nullptr, colour.get(), nullptr, 70000, 4, POINTL{0, 0}, POINTL{0, 0},
                          RECTL{0, 0, 70000, 4}, RECTL{0, 0, 70000, 4}, nullptr, nullptr, nullptr, kRopKindRop3, 0xCC),
             1);  // limited to the bitmap first: 40 columns
   BlitBitmap tall(1, 4, BMF_24BPP);
   SURFOBJ huge = *tall.get();
   huge.sizlBitmap = SIZEL{70000, 4};
-  EXPECT_EQ(RasDrawImage(engine, nullptr, &huge, nullptr, 70000, 4, POINTL{0, 0}, POINTL{0, 0},
+  EXPECT_EQ(RasDrawImage(engine, engine, nullptr, &huge, nullptr, 70000, 4, POINTL{0, 0}, POINTL{0, 0},
                          RECTL{0, 0, 70000, 4}, RECTL{0, 0, 70000, 4}, nullptr, nullptr, nullptr, kRopKindRop3, 0xCC),
             0);
 }
@@ -420,7 +420,7 @@ TEST_F(RasterBlitTest, ArbitraryBlitsStayInsideTheirBitmapsAndWriteWholeOperator
     RasBitBlt(&engine, &device, source.get(), pick(0, 1) ? mask.get() : nullptr, pick(0, 1) ? &clip : nullptr,
               xlate.xlate, &target, &sourceRect, &from, &maskPoint, pick(0, 1) ? &solid : nullptr, nullptr, rop4);
   }
-  EXPECT_EQ(RasFlushPendingImages(engine, 0), 0);
+  EXPECT_EQ(RasFlushPendingImages(engine, engine, 0), 0);
   // Enough of them drew something for the rounds to mean anything.
   size_t drawn = 0;
   for (const otrzl::Item& item : Items()) drawn += std::string(item.code) == "Cq" || std::string(item.code) == "Cp";

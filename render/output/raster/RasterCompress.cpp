@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "render/output/raster/RasterCoder.h"
-#include "render/output/rzl/OutputEngine.h"
+#include "render/output/rzl/DeviceRecords.h"
+#include "render/output/rzl/JobRecords.h"
 #include "render/output/sequence/SeqRecords.h"
 
 namespace Otrender {
@@ -388,14 +389,14 @@ std::unique_ptr<CompressorApi> RcmpLoadCompressor(LPCWSTR path) {
   return api;
 }
 
-void RcmpBindCompressor(OutputEngine& engine) {
-  CompressorSlots& slots = engine.Compressors();
+void RcmpBindCompressor(JobRecords& records, DeviceRecords& device) {
+  CompressorSlots& slots = records.Compressors();
   RcmpReleaseCompressor(slots);
-  if (engine.Settings().addinSwitch != 0) return;
-  const uint32_t version = engine.JobPdlVersion();
+  if (records.Settings().addinSwitch != 0) return;
+  const uint32_t version = records.JobPdlVersion();
   if (version < kPdlCompressGlyphs) return;
   WString path;
-  if (!engine.CompressorModulePath(path) || path.empty()) return;
+  if (!device.CompressorModulePath(path) || path.empty()) return;
   slots.binding = RcmpLoadCompressor(path.c_str());
   if (!slots.binding) return;
   slots.glyphs = slots.binding.get();

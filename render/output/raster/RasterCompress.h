@@ -15,7 +15,8 @@
 
 namespace Otrender {
 
-class OutputEngine;
+class DeviceRecords;
+class JobRecords;
 
 // The outside compression module's entry points; each answers 0 for success.
 using OtcmpLoadCompress = void* (*)();
@@ -124,7 +125,8 @@ int RcmpExternal(uint8_t which, CompressorApi* binding, uint16_t width, uint16_t
 std::unique_ptr<CompressorApi> RcmpLoadCompressor(LPCWSTR path);
 // Binds the description's module for the job (once, as the job's output
 // opens): glyphs from PDL version 0x01010801, images from 0x01010901.
-void RcmpBindCompressor(OutputEngine& engine);
+// The job's records hold the binding; the device records name the module.
+void RcmpBindCompressor(JobRecords& records, DeviceRecords& device);
 // Lets the job's module go (at the job's end).
 void RcmpReleaseCompressor(CompressorSlots& slots);
 

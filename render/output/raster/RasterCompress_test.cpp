@@ -370,7 +370,9 @@ TEST_F(RasterCompressTest, TheOutsideModuleCompressesOneBitBands) {
 }
 
 TEST_F(RasterCompressTest, TheJobBindsTheModuleByItsPdlVersion) {
-  m_engine.device.compressorPath = InstallFake();
+  ottest::JobRecordsDouble<> records;
+  ottest::DeviceRecordsDouble device;
+  device.compressorPath = InstallFake();
   struct Case {
     uint32_t version;
     int32_t addIn;
@@ -379,25 +381,25 @@ TEST_F(RasterCompressTest, TheJobBindsTheModuleByItsPdlVersion) {
   const Case cases[] = {{0x01010800, 0, false, false}, {0x01010801, 0, true, false}, {0x01010900, 0, true, false},
                         {0x01010901, 0, true, true},   {0x01020018, 0, true, true},  {0x01020018, 1, false, false}};
   for (const Case& c : cases) {
-    m_engine.pdlVersion = c.version;
-    m_engine.settings.addinSwitch = c.addIn;
-    RcmpBindCompressor(m_engine);
-    EXPECT_EQ(m_engine.compressors.glyphs != nullptr, c.glyphs) << std::hex << c.version;
-    EXPECT_EQ(m_engine.compressors.images != nullptr, c.images) << std::hex << c.version;
+    records.pdlVersion = c.version;
+    records.settings.addinSwitch = c.addIn;
+    RcmpBindCompressor(records, device);
+    EXPECT_EQ(records.compressors.glyphs != nullptr, c.glyphs) << std::hex << c.version;
+    EXPECT_EQ(records.compressors.images != nullptr, c.images) << std::hex << c.version;
     if (c.glyphs && c.images) {
-      EXPECT_EQ(m_engine.compressors.glyphs, m_engine.compressors.images);
+      EXPECT_EQ(records.compressors.glyphs, records.compressors.images);
     }
-    RcmpReleaseCompressor(m_engine.compressors);
+    RcmpReleaseCompressor(records.compressors);
   }
   // A module that is missing, lacks an entry point or makes no compressor
   // binds nothing, and the job goes on.
-  m_engine.pdlVersion = 0x01020018;
-  m_engine.device.compressorPath = W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\NONE.DLL");
-  RcmpBindCompressor(m_engine);
-  EXPECT_EQ(m_engine.compressors.images, nullptr);
-  m_engine.device.compressorPath.clear();
-  RcmpBindCompressor(m_engine);
-  EXPECT_EQ(m_engine.compressors.glyphs, nullptr);
+  records.pdlVersion = 0x01020018;
+  device.compressorPath = W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\NONE.DLL");
+  RcmpBindCompressor(records, device);
+  EXPECT_EQ(records.compressors.images, nullptr);
+  device.compressorPath.clear();
+  RcmpBindCompressor(records, device);
+  EXPECT_EQ(records.compressors.glyphs, nullptr);
   EXPECT_FALSE(RcmpLoadCompressor(InstallFake("libOtCmpFakeShort.so", "OTMMRS").c_str()));
   const WString path = InstallFake();
   std::unique_ptr<CompressorApi> probe = RcmpLoadCompressor(path.c_str());

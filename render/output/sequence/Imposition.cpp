@@ -56,7 +56,7 @@ bool Finite(float v) { return std::isfinite(v); }
 // Gutter and creep of a booklet: the creep size is limited to the range the
 // description gives for the paper's weight; a creep margin outside its range
 // fails the set-up.
-int SeqReadCreepSettings(PageLayout& layout, OutputEngine& engine, bool booklet) {
+int SeqReadCreepSettings(PageLayout& layout, EngineProperties& engine, DeviceRecords& device, bool booklet) {
   layout.creepOn = layout.gutterOn = layout.creepMarginOn = 0;
   layout.gutter = layout.creepSize = layout.creepMargin = 0;
   if (!booklet) return 0;
@@ -69,13 +69,13 @@ int SeqReadCreepSettings(PageLayout& layout, OutputEngine& engine, bool booklet)
     const CreepSource& source = kCreepSources[weight];
     int32_t size = PropInt(engine, source.property);
     int32_t low = 0, high = 0;
-    if (engine.FeatureRange(source.feature, low, high) && low <= high) size = std::clamp(size, low, high);
+    if (device.FeatureRange(source.feature, low, high) && low <= high) size = std::clamp(size, low, high);
     layout.creepSize = static_cast<uint16_t>(std::clamp<int32_t>(size, 0, 0xFFFF));
   }
   if (!layout.creepMarginOn) return 0;
   const int32_t margin = PropInt(engine, kPropCreepMargin);
   int32_t low = 0, high = 0;
-  if (engine.FeatureRange(kCreepMarginFeature, low, high) && (margin < low || margin > high)) return -1;
+  if (device.FeatureRange(kCreepMarginFeature, low, high) && (margin < low || margin > high)) return -1;
   if (margin < 0 || margin > 0xFFFF) return -1;
   layout.creepMargin = static_cast<uint16_t>(margin);
   return 0;
@@ -99,7 +99,8 @@ ImpMatrix ImpMultiply(const ImpMatrix& x, const ImpMatrix& y) {
 ImpMatrix ImpTranslate(float x, float y) { return ImpMatrix{{1, 0, 0, 1, x, y}}; }
 ImpMatrix ImpScale(float x, float y) { return ImpMatrix{{x, 0, 0, y, 0, 0}}; }
 
-int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSettings& settings) {
+int SeqReadLayoutSettings(PageLayout& layout, EngineProperties& engine, DeviceRecords& device,
+                          const JobSettings& settings) {
   int rc = 0;
   const bool poster = settings.posterMode != 0;
   const bool booklet = settings.bookletMode != 0;
@@ -112,7 +113,7 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   else rc = -1;
   // Binding edge and margins.
   const int32_t edge = PropInt(engine, kPropBindingEdge);
-  if (poster || booklet || (mailbox && engine.QueryCapSupport(kCapBoxPrint))) layout.bindingEdge = 0;
+  if (poster || booklet || (mailbox && device.QueryCapSupport(kCapBoxPrint))) layout.bindingEdge = 0;
   else if (edge >= 0 && edge <= 8) layout.bindingEdge = kBindingEdge[edge];
   else rc = -1;
   layout.bindingMargin[0] = layout.bindingEdge ? static_cast<uint16_t>(PropInt(engine, kPropBindingMargin1)) : 0;
@@ -164,7 +165,7 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   } else {
     layout.binding = 0;
   }
-  if (SeqReadCreepSettings(layout, engine, booklet) != 0) rc = -1;
+  if (SeqReadCreepSettings(layout, engine, device, booklet) != 0) rc = -1;
   layout.posterColumns = poster ? settings.posterColumns : 1;
   layout.posterRows = poster ? settings.posterRows : 1;
   const int32_t alignment = PropInt(engine, kPropCellAlignment);

@@ -10,7 +10,8 @@
 
 namespace Otrender {
 
-class OutputEngine;
+class DeviceRecords;
+class EngineProperties;
 class JobRecords;
 
 // A placement matrix (a, b, c, d, tx, ty): (x, y) goes to
@@ -23,9 +24,11 @@ ImpMatrix ImpMultiply(const ImpMatrix& a, const ImpMatrix& b);
 ImpMatrix ImpTranslate(float x, float y);
 ImpMatrix ImpScale(float x, float y);
 
-// Fills the layout from the properties; -1 for a value outside its list or a
-// zoom or scale outside its range.
-int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSettings& settings);
+// Fills the layout from the properties, with the device's capabilities and
+// feature ranges; -1 for a value outside its list or a zoom or scale outside
+// its range.
+int SeqReadLayoutSettings(PageLayout& layout, EngineProperties& engine, DeviceRecords& device,
+                          const JobSettings& settings);
 
 // The orientation code 1 to 4 (0 for a combination not listed); `code` is
 // left as it is where the rule says so.

@@ -4,7 +4,9 @@
 
 #include "render/output/sequence/JobSequence.h"
 #include "render/output/sequence/SeqTables.h"
-#include "tests/support/OutputEngineDouble.h"
+#include "tests/support/DeviceRecordsDouble.h"
+#include "tests/support/JobRecordsDouble.h"
+#include "tests/support/PropertiesDouble.h"
 
 namespace {
 
@@ -109,13 +111,14 @@ TEST(Imposition, ZoomAndScaleBounds) {
       {29244, 2499, -1}, {29244, 2500, 0}, {29244, 2501, 0}, {29244, 40000, 0}, {29244, 40001, -1},
   };
   for (const Case& c : cases) {
-    ottest::OutputEngineDouble engine;
+    ottest::PropertiesDouble<> engine;
     engine.properties = {{16, 1}, {267, 0}, {295, 1}, {7, 1}, {294, 0}, {264, 0}, {29245, 10000}};
     if (c.property == 263) engine.properties[1281] = 1;
     else engine.properties[29243] = 1;
     engine.properties[c.property] = c.value;
+    ottest::DeviceRecordsDouble device;
     PageLayout layout;
-    EXPECT_EQ(SeqReadLayoutSettings(layout, engine, engine.settings), c.rc) << c.property << "=" << c.value;
+    EXPECT_EQ(SeqReadLayoutSettings(layout, engine, device, JobSettings{}), c.rc) << c.property << "=" << c.value;
   }
 }
 
@@ -203,7 +206,7 @@ TEST(Imposition, BookletArithmetic) {
 // The frame is the sheet side as one page: the physical paper at full
 // scale, whatever the N-up of the job.
 TEST(Imposition, FrameAndEffectiveOrientation) {
-  ottest::OutputEngineDouble engine;
+  ottest::JobRecordsDouble<> engine;
   engine.layout = ImpositionA4(4, 0);
   ImpMatrix frame;
   ASSERT_EQ(ImpFrameMatrix(engine, frame, 0), 0);
@@ -301,36 +304,38 @@ PageLayout ImpositionBooklet(int32_t binding) {
 
 // The settings of a mailbox job and of a booklet's gutter and creep.
 TEST(Imposition, MailboxAndCreepSettings) {
-  auto read = [](ottest::OutputEngineDouble& engine) {
+  ottest::PropertiesDouble<> engine;
+  ottest::DeviceRecordsDouble device;
+  JobSettings settings;
+  auto read = [&] {
     PageLayout layout;
-    const int rc = SeqReadLayoutSettings(layout, engine, engine.settings);
+    const int rc = SeqReadLayoutSettings(layout, engine, device, settings);
     return std::make_pair(rc, layout);
   };
-  ottest::OutputEngineDouble engine;
   engine.properties = {{16, 2}, {267, 1}, {268, 100}, {295, 1}, {7, 1}, {264, 0}};
-  engine.settings.printMode = 3;
-  auto [rc, layout] = read(engine);
+  settings.printMode = 3;
+  auto [rc, layout] = read();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(layout.duplexKind, 0) << "a mailbox job is one-sided";
   EXPECT_EQ(layout.bindingEdge, 1) << "binding holds unless the device prints mailboxes as boxes";
-  engine.device.capabilities.insert(kCapBoxPrint);
-  std::tie(rc, layout) = read(engine);
+  device.capabilities.insert(kCapBoxPrint);
+  std::tie(rc, layout) = read();
   EXPECT_EQ(layout.bindingEdge, 0);
   EXPECT_EQ(layout.bindingMargin[0], 0);
-  engine.settings.printMode = 0;
-  std::tie(rc, layout) = read(engine);
+  settings.printMode = 0;
+  std::tie(rc, layout) = read();
   EXPECT_EQ(layout.duplexKind, 2);
   EXPECT_EQ(layout.bindingEdge, 1);
 
   // Gutter and creep only in a booklet; the thick paper's creep is limited.
   engine.properties.insert({{322, 0}, {1363, 1}, {1291, 1}, {324, 50}, {1292, 1}, {482, 8}, {480, 1}, {4371, 500}});
-  engine.device.featureRanges["ThickPaperCreepSize"] = {0, 300};
-  std::tie(rc, layout) = read(engine);
+  device.featureRanges["ThickPaperCreepSize"] = {0, 300};
+  std::tie(rc, layout) = read();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(layout.creepOn, 0);
   EXPECT_EQ(layout.gutter, 0);
-  engine.settings.bookletMode = 1;
-  std::tie(rc, layout) = read(engine);
+  settings.bookletMode = 1;
+  std::tie(rc, layout) = read();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(layout.creepOn, 1);
   EXPECT_EQ(layout.gutter, 50);
@@ -338,13 +343,13 @@ TEST(Imposition, MailboxAndCreepSettings) {
   EXPECT_EQ(layout.creepMargin, 8);
   engine.properties[480] = 0;
   engine.properties[4370] = 120;
-  std::tie(rc, layout) = read(engine);
+  std::tie(rc, layout) = read();
   EXPECT_EQ(layout.creepSize, 120) << "normal paper, no range in the description";
-  engine.device.featureRanges["CreepMarginSize"] = {0, 5};
-  std::tie(rc, layout) = read(engine);
+  device.featureRanges["CreepMarginSize"] = {0, 5};
+  std::tie(rc, layout) = read();
   EXPECT_EQ(rc, -1) << "a creep margin outside its range fails";
   engine.properties[1292] = 0;
-  std::tie(rc, layout) = read(engine);
+  std::tie(rc, layout) = read();
   EXPECT_EQ(rc, 0) << "unless the creep margin is off";
   EXPECT_EQ(layout.creepMargin, 0);
 }
@@ -445,7 +450,7 @@ TEST(Imposition, BookletHalvesGutterAndCreep) {
 // A paper offset moves the page as one page on the sheet side; the job's
 // 180-degree setting turns it when it matches the orientation.
 TEST(Imposition, PaperOffsetPlacement) {
-  ottest::OutputEngineDouble engine;
+  ottest::JobRecordsDouble<> engine;
   engine.layout = ImpositionA4(4, 0);
   ImpMatrix base, moved;
   ASSERT_EQ(ImpPlaceLogicalPage(engine, base, 0, 0, 0), 0);

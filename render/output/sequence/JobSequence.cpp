@@ -153,7 +153,7 @@ int SeqBeginJob(OutputEngine& engine) {
   const int32_t frontCoverMode = settings.frontCoverMode;
   rc |= SeqStep(engine, "SeqGetInputTray", SeqGetInputTray(engine, layout.tray));
   settings.frontCoverMode = frontCoverMode;
-  rc |= SeqStep(engine, "SeqReadLayoutSettings", SeqReadLayoutSettings(layout, engine, settings));
+  rc |= SeqStep(engine, "SeqReadLayoutSettings", SeqReadLayoutSettings(layout, engine, engine, settings));
   settings.pagesPerSide = layout.pagesPerSide;
   job.blankSheets = 0;
   state.sheetNumber = 0;

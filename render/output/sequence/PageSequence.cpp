@@ -44,15 +44,15 @@ void CountSide(PageState& state) {
 
 }  // namespace
 
-int SeqNeedsBlankBackFace(OutputEngine& engine, int kind) {
-  const JobSettings& settings = engine.Settings();
-  const PageLayout& layout = engine.Layout();
-  const PageState& state = engine.State();
+int SeqNeedsBlankBackFace(JobRecords& records, DeviceRecords& device, int kind) {
+  const JobSettings& settings = records.Settings();
+  const PageLayout& layout = records.Layout();
+  const PageState& state = records.State();
   if (settings.sides < 2) return 0;
   if (kind == kBackFaceCoverTray)
-    return engine.CheckBypassPaperType(settings.coverTray) && layout.physical.twoSided ? 1 : 0;
+    return device.CheckBypassPaperType(settings.coverTray) && layout.physical.twoSided ? 1 : 0;
   if (state.sideOfSheet != 1 || settings.bookletMode) return 0;
-  if (!engine.CheckBypassPaperType(layout.tray) || !layout.physical.twoSided) return 0;
+  if (!device.CheckBypassPaperType(layout.tray) || !layout.physical.twoSided) return 0;
   if (settings.reverseOrder) return 1;
   if (kind == kBackFaceJobEnd && settings.driverCollation && settings.pdlVersion < kPdlCollateBreak) return 1;
   return 0;
@@ -117,7 +117,7 @@ int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray) {
 
 int SeqEndSheetSide(OutputEngine& engine, uint16_t tray, int kind) {
   if (engine.Settings().pdlVersion > kPdlSheetBreak) return SeqWriteSheetBreak(engine);
-  if (kind == kBackFaceCoverTray && SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
+  if (kind == kBackFaceCoverTray && SeqNeedsBlankBackFace(engine, engine, kBackFaceCoverTray))
     return SeqWriteBlankPage(engine, tray);
   return 0;
 }
@@ -205,7 +205,7 @@ int SeqInsertScheduledBlanks(OutputEngine& engine, bool& mayStartRecording) {
     ++engine.Job().blankSheets;
     if (sheetBreak)
       rc |= SeqStep(engine, "SeqWriteSheetBreak", SeqWriteSheetBreak(engine));
-    else if (SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
+    else if (SeqNeedsBlankBackFace(engine, engine, kBackFaceCoverTray))
       rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.insertTray));
     entry = 0;
     state.flags |= kSeqPageOpen;
@@ -291,7 +291,7 @@ int SeqStartLogicalPage(OutputEngine& engine) {
   rc |= SeqStep(engine, "SeqUpdateTray", SeqUpdateTray(engine, changed, bypass, duplexChanged));
   if (changed && settings.sides >= 2) {
     rc |= SeqStep(engine, "SeqSkipDuplexBackFace",
-                  SeqSkipDuplexBackFace(engine, SeqNeedsBlankBackFace(engine, kBackFaceTrayChange) != 0));
+                  SeqSkipDuplexBackFace(engine, SeqNeedsBlankBackFace(engine, engine, kBackFaceTrayChange) != 0));
     state.flags |= kSeqPageOpen;
   }
   if (state.sideCounter != 0) {

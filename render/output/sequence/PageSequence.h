@@ -10,6 +10,7 @@
 namespace Otrender {
 
 class OutputEngine;
+class DeviceRecords;
 class JobRecords;
 
 // What a blank back face is asked for.
@@ -34,6 +35,6 @@ int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray);
 int SeqWriteSheetBreak(JobRecords& engine);
 int SeqEndSheetSide(OutputEngine& engine, uint16_t tray, int kind);
 // 1 when a blank back face must be written, else 0.
-int SeqNeedsBlankBackFace(OutputEngine& engine, int kind);
+int SeqNeedsBlankBackFace(JobRecords& records, DeviceRecords& device, int kind);
 
 }  // namespace Otrender

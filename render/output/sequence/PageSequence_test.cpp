@@ -109,17 +109,19 @@ TEST(PageSequence, BlankBackFaceNeeded) {
       {"cover tray one-sided", 2, 0, kBackFaceCoverTray, false, false, false, true, 0x01020018, 0},
   };
   for (const Case& c : cases) {
-    PageSequenceEngine engine;
-    engine.settings.sides = c.sides;
-    engine.state.sideOfSheet = c.sideOfSheet;
-    engine.settings.reverseOrder = c.reverse;
-    engine.settings.driverCollation = c.collation;
-    engine.settings.bookletMode = c.booklet;
-    engine.settings.pdlVersion = c.version;
-    engine.settings.coverTray = 5;
-    engine.layout.tray = 5;
-    if (c.oneSidedTray) engine.device.oneSidedTrays.insert(5);
-    EXPECT_EQ(SeqNeedsBlankBackFace(engine, c.kind), c.needed) << c.what;
+    ottest::JobRecordsDouble<> records;
+    ottest::DeviceRecordsDouble device;
+    records.settings.sides = c.sides;
+    records.state.sideOfSheet = c.sideOfSheet;
+    records.settings.reverseOrder = c.reverse;
+    records.settings.driverCollation = c.collation;
+    records.settings.bookletMode = c.booklet;
+    records.settings.pdlVersion = c.version;
+    records.settings.coverTray = 5;
+    records.layout.tray = 5;
+    records.layout.physical.twoSided = 1;
+    if (c.oneSidedTray) device.oneSidedTrays.insert(5);
+    EXPECT_EQ(SeqNeedsBlankBackFace(records, device, c.kind), c.needed) << c.what;
   }
 }
 

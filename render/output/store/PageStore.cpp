@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pf/common/LittleEndian.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/WorkFile.h"
 
@@ -50,13 +51,8 @@ class LeWriter {
  public:
   explicit LeWriter(BYTE* out) : m_out(out) {}
   void U8(size_t at, uint8_t v) { m_out[at] = v; }
-  void U16(size_t at, uint16_t v) {
-    m_out[at] = static_cast<BYTE>(v);
-    m_out[at + 1] = static_cast<BYTE>(v >> 8);
-  }
-  void U32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) m_out[at + i] = static_cast<BYTE>(v >> (8 * i));
-  }
+  void U16(size_t at, uint16_t v) { Otpf::WriteLe16(m_out + at, v); }
+  void U32(size_t at, uint32_t v) { Otpf::WriteLe32(m_out + at, v); }
   void F32(size_t at, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
@@ -71,12 +67,8 @@ class LeReader {
  public:
   explicit LeReader(const BYTE* in) : m_in(in) {}
   uint8_t U8(size_t at) const { return m_in[at]; }
-  uint16_t U16(size_t at) const { return static_cast<uint16_t>(m_in[at] | m_in[at + 1] << 8); }
-  uint32_t U32(size_t at) const {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | m_in[at + i];
-    return v;
-  }
+  uint16_t U16(size_t at) const { return Otpf::ReadLe16(m_in + at); }
+  uint32_t U32(size_t at) const { return Otpf::ReadLe32(m_in + at); }
   float F32(size_t at) const {
     const uint32_t bits = U32(at);
     float v;

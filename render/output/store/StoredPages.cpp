@@ -199,7 +199,7 @@ int SeqFlushSheets(OutputEngine& engine) {
                                : SeqStep(engine, "SeqReplayStoredPages", SeqReplayStoredPages(engine));
     if (settings.reverseOrder && settings.frontCoverMode == 2) {
       rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.coverTray));
-      if (settings.pdlVersion < kPdlCollateBreak && SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
+      if (settings.pdlVersion < kPdlCollateBreak && SeqNeedsBlankBackFace(engine, engine, kBackFaceCoverTray))
         rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.coverTray));
       engine.Job().blankSheets += coverSheet;
     } else if (!settings.reverseOrder && settings.backCover) {

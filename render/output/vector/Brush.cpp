@@ -77,22 +77,22 @@ uint8_t ConvertOne(EngineColorSteps& engine, const BYTE color[3], BYTE out[3]) {
   return converted == 1 ? kRzlRgb : converted == 2 ? kRzlGray : 0;
 }
 
-int SelectSolid(OutputEngine& engine, uint8_t target, const BYTE color[3]) {
-  RzlWriter* writer = engine.Writer();
+int SelectSolid(DrawingRoles roles, uint8_t target, const BYTE color[3]) {
+  RzlWriter* writer = roles.records.Writer();
   BYTE out[3] = {};
-  if (engine.JobIsStampDrawing()) {
-    const StampWords stamp = engine.Stamp();
+  if (roles.pages.JobIsStampDrawing()) {
+    const StampWords stamp = roles.pages.Stamp();
     if (stamp.drawing && stamp.area != 0 && stamp.color != 0) {
       // The stamp prints solid colours as its dot pattern, always in RGB: a
       // gray result (counting ink) goes out as the RGB gray it stands for.
-      if (engine.RasCheckColorContent(color, 1) != 0) return 0;
-      const int converted = engine.ClrConvertPixels(2, color, 1, out);
+      if (roles.colors.RasCheckColorContent(color, 1) != 0) return 0;
+      const int converted = roles.colors.ClrConvertPixels(2, color, 1, out);
       if (converted == -1 || (converted != 1 && converted != 2)) return 0;
       if (converted == 2) out[1] = out[2] = out[0] = static_cast<BYTE>(255 - out[0]);
       return RzlSetDotPatternColor(writer, kBrushPattern, out) == 0 ? 1 : 0;
     }
   }
-  const uint8_t space = ConvertOne(engine, color, out);
+  const uint8_t space = ConvertOne(roles.colors, color, out);
   if (space == 0) return 0;
   RzlSetColor(writer, target, space, out);  // a write failure shows through the stream
   return 1;
@@ -112,12 +112,13 @@ int BrushConvertColor(EngineColorSteps& engine, const BYTE* pixels, uint32_t wid
   return converted == 1 || converted == 2 ? converted : 0;
 }
 
-int BrushSetHatchColor(OutputEngine& engine, const BYTE color[3], uint8_t target, const uint16_t* rop) {
-  RzlWriter* writer = engine.Writer();
+int BrushSetHatchColor(JobRecords& records, EngineColorSteps& colors, const BYTE color[3], uint8_t target,
+                       const uint16_t* rop) {
+  RzlWriter* writer = records.Writer();
   if (rop && (BrushMixToRop(*rop) >> 8) == R2_NOP)  // a transparent background
     return RzlSetPatternColor(writer, target, kRzlRgb, 2, color) == 0 ? 1 : 0;
   BYTE out[3] = {};
-  const uint8_t space = ConvertOne(engine, color, out);
+  const uint8_t space = ConvertOne(colors, color, out);
   if (space == 0) return 0;
   return RzlSetPatternColor(writer, target, space, 1, out) == 0 ? 1 : 0;
 }
@@ -185,12 +186,13 @@ uint32_t BrushReadPatternBits(const RealizedBrush& brush, uint32_t& size, BYTE* 
   return 1;
 }
 
-int BrushSetBitmapPattern(OutputEngine& engine, const RealizedBrush& brush, uint8_t target, const POINTL* origin) {
+int BrushSetBitmapPattern(JobRecords& records, EngineColorSteps& colors, const RealizedBrush& brush, uint8_t target,
+                          const POINTL* origin) {
   uint32_t length = 0;
   if (BrushReadPatternBits(brush, length, nullptr) == 0) return 0;
   std::vector<BYTE> expanded(length), converted(length);
   if (!BrushReadPatternBits(brush, length, expanded.data())) return 0;
-  const int result = BrushConvertColor(engine, expanded.data(), static_cast<uint32_t>(brush.width),
+  const int result = BrushConvertColor(colors, expanded.data(), static_cast<uint32_t>(brush.width),
                                        static_cast<uint32_t>(brush.height), converted.data());
   if (result == 0) return 0;
   uint8_t space = kRzlRgb;
@@ -199,14 +201,14 @@ int BrushSetBitmapPattern(OutputEngine& engine, const RealizedBrush& brush, uint
     space = kRzlGray;
   }
   const POINTL at = origin ? *origin : POINTL{0, 0};
-  return RzlSetBitmapBrush(engine.Writer(), at.x, at.y, target, space, static_cast<uint16_t>(brush.width),
+  return RzlSetBitmapBrush(records.Writer(), at.x, at.y, target, space, static_cast<uint16_t>(brush.width),
                            static_cast<uint16_t>(brush.height), length, converted.data()) == 0
              ? 1
              : 0;
 }
 
-int BrushSelect(OutputEngine& engine, uint8_t target, const POINTL* origin, BRUSHOBJ* brush, const uint16_t* rop) {
-  RzlWriter* writer = engine.Writer();
+int BrushSelect(DrawingRoles roles, uint8_t target, const POINTL* origin, BRUSHOBJ* brush, const uint16_t* rop) {
+  RzlWriter* writer = roles.records.Writer();
   if (!writer) return 0;
   if (!brush) {
     // Only inverting the destination needs no brush.
@@ -226,8 +228,8 @@ int BrushSelect(OutputEngine& engine, uint8_t target, const POINTL* origin, BRUS
   if (kind < 6) {  // a hatch: background from entry 0, lines from entry 1
     BYTE background[3] = {};
     if (!ColorTableEntry(*realized, 0, background) || !ColorTableEntry(*realized, 1, color)) return 0;
-    if (!BrushSetHatchColor(engine, background, target, rop)) return 0;
-    const uint8_t space = ConvertOne(engine, color, out);
+    if (!BrushSetHatchColor(roles.records, roles.colors, background, target, rop)) return 0;
+    const uint8_t space = ConvertOne(roles.colors, color, out);
     if (space == 0) return 0;
     return BrushSetHatch(writer, target, space, out, origin, kind) == 0 ? 1 : 0;
   }
@@ -237,14 +239,15 @@ int BrushSelect(OutputEngine& engine, uint8_t target, const POINTL* origin, BRUS
     } else {
       ColorBytes(brush->iSolidColor, color);
     }
-    return SelectSolid(engine, target, color);
+    return SelectSolid(roles, target, color);
   }
-  if (realized->format != kBrush1Bit) return BrushSetBitmapPattern(engine, *realized, target, origin);
+  if (realized->format != kBrush1Bit)
+    return BrushSetBitmapPattern(roles.records, roles.colors, *realized, target, origin);
   // A one-bit pattern: background from entry 1, foreground from entry 0.
   BYTE background[3] = {};
   if (!ColorTableEntry(*realized, 1, background) || !ColorTableEntry(*realized, 0, color)) return 0;
-  if (!BrushSetHatchColor(engine, background, target, rop)) return 0;
-  const uint8_t space = ConvertOne(engine, color, out);
+  if (!BrushSetHatchColor(roles.records, roles.colors, background, target, rop)) return 0;
+  const uint8_t space = ConvertOne(roles.colors, color, out);
   if (space == 0) return 0;
   return BrushSetPattern(writer, target, space, out, origin, *realized);
 }

@@ -9,10 +9,13 @@
 
 #include <cstdint>
 
+#include "render/output/rzl/DrawingRoles.h"
+
 namespace Otrender {
 
 class OutputEngine;
 class EngineColorSteps;
+class JobRecords;
 struct RzlWriter;
 
 // Targets of the colour and brush operators.
@@ -44,17 +47,19 @@ inline constexpr uint8_t kMixToTernary[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50
                                               0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
 
 // 1 selected, 0 failed. `rop` null: no raster operation is written.
-int BrushSelect(OutputEngine& engine, uint8_t target, const POINTL* origin, BRUSHOBJ* brush, const uint16_t* rop);
+int BrushSelect(DrawingRoles roles, uint8_t target, const POINTL* origin, BRUSHOBJ* brush, const uint16_t* rop);
 // (background binary << 8) | foreground binary.
 uint16_t BrushMixToRop(uint16_t rop);
 // 1 the output is RGB, 2 gray (one byte a pixel), 0 failed.
 int BrushConvertColor(EngineColorSteps& engine, const BYTE* pixels, uint32_t width, uint32_t height, BYTE* out);
-int BrushSetHatchColor(OutputEngine& engine, const BYTE color[3], uint8_t target, const uint16_t* rop);
+int BrushSetHatchColor(JobRecords& records, EngineColorSteps& colors, const BYTE color[3], uint8_t target,
+                       const uint16_t* rop);
 int BrushSetHatch(RzlWriter* writer, uint8_t target, uint8_t space, const BYTE* color, const POINTL* origin,
                   uint32_t hatch);
 int BrushSetPattern(RzlWriter* writer, uint8_t target, uint8_t space, const BYTE* color, const POINTL* origin,
                     const RealizedBrush& brush);
-int BrushSetBitmapPattern(OutputEngine& engine, const RealizedBrush& brush, uint8_t target, const POINTL* origin);
+int BrushSetBitmapPattern(JobRecords& records, EngineColorSteps& colors, const RealizedBrush& brush, uint8_t target,
+                          const POINTL* origin);
 // With no output: the size needed (0 for an unknown format); else 1 filled,
 // 0 when the output is too small or the format unknown.
 uint32_t BrushReadPatternBits(const RealizedBrush& brush, uint32_t& size, BYTE* out);
