@@ -17,10 +17,9 @@ namespace {
 class PropertiesDoBasicTabTest : public ottest::OtprintProgramTest {
  protected:
   // The sample MultiOffice 4500 with its hard disk, which the held job
-  // types need.
+  // types need: made once, copied for each root.
   void Prepare(const std::string& root) {
-    ASSERT_EQ(Run(root, "install").status, 0);
-    ASSERT_EQ(Run(root, "set --scope printer HardDisk=True").status, 0);
+    ASSERT_TRUE(Prepared(root, {"install", "set --scope printer HardDisk=True"}));
   }
   static std::string Actions(const std::vector<std::string>& actions) {
     std::string args = "properties";
@@ -86,6 +85,9 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
        // The sheet's choice of the job type also moves the output tray.
        {"JobType", "MailboxNumber"}},
   };
+  // Every row starts from a copy of the same prepared root, whose settings
+  // are read once.
+  std::string before;
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -93,7 +95,7 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
     const std::string setRoot = "set" + std::to_string(round++);
     ASSERT_NO_FATAL_FAILURE(Prepare(doRoot));
     ASSERT_NO_FATAL_FAILURE(Prepare(setRoot));
-    const std::string before = Settings(doRoot);
+    if (before.empty()) before = Settings(doRoot);
     const auto done = Run(doRoot, Actions(row.on));
     EXPECT_EQ(done.status, row.status) << done.out << done.err;
     const std::string said = done.out + done.err;

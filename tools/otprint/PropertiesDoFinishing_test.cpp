@@ -27,17 +27,17 @@ class PropertiesDoFinishingTest : public ottest::OtprintProgramTest {
 };
 
 TEST_F(PropertiesDoFinishingTest, TheBookletDialogStoresTheSubsetCountAndTheHeaderCarriesIt) {
-  for (const char* root : {"do", "set"}) {
-    ASSERT_EQ(Run(root, "install --model \"OT MultiOffice 6500\"").status, 0);
-    ASSERT_EQ(Run(root, "set PageLayout=Booklet BookletFinishing=Fold").status, 0);
-  }
+  for (const char* root : {"do", "set"})
+    ASSERT_TRUE(Prepared(root, {"install --model \"OT MultiOffice 6500\"", "set PageLayout=Booklet BookletFinishing=Fold"}));
   const auto done = Run("do",
                         "properties --do \"Finishing/Booklet...=click\" --do \"Custom subsets=on\" "
                         "--do \"Sheets per subset=12\" --do ok");
   EXPECT_EQ(done.status, 0) << done.out << done.err;
   ASSERT_EQ(Run("set", "set Divide=CustomSubsets SheetsPerSubsets=12").status, 0);
-  EXPECT_EQ(FeatureLine(Settings("do"), "SheetsPerSubsets"), FeatureLine(Settings("set"), "SheetsPerSubsets"));
-  EXPECT_EQ(Settings("do"), Settings("set"));
+  const std::string doSettings = Settings("do");
+  const std::string setSettings = Settings("set");
+  EXPECT_EQ(FeatureLine(doSettings, "SheetsPerSubsets"), FeatureLine(setSettings, "SheetsPerSubsets"));
+  EXPECT_EQ(doSettings, setSettings);
   const std::string header = Run("do", "header").out;
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@BKDN=12\""), std::string::npos) << header;
 }
@@ -131,9 +131,11 @@ TEST_F(PropertiesDoFinishingTest, SeparatorPagesAreStoredSorted) {
   // The page shows the line as typed, not as stored.
   EXPECT_NE(Read(pages / "dialog-1.html").find("value=\"12,5,5\""), std::string::npos);
   ASSERT_EQ(Run("set", "set InsertSeparators=True SeparatorLocation01=5 SeparatorLocation02=5 SeparatorLocation03=12").status, 0);
+  const std::string doSettings = Settings("do");
+  const std::string setSettings = Settings("set");
   for (const char* feature : {"SeparatorLocation01", "SeparatorLocation02", "SeparatorLocation03"})
-    EXPECT_EQ(FeatureLine(Settings("do"), feature), FeatureLine(Settings("set"), feature)) << feature;
-  EXPECT_EQ(Settings("do"), Settings("set"));
+    EXPECT_EQ(FeatureLine(doSettings, feature), FeatureLine(setSettings, feature)) << feature;
+  EXPECT_EQ(doSettings, setSettings);
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ namespace {
 
 class PropertiesDoPosterTest : public ottest::OtprintProgramTest {
  protected:
-  // The sample MultiOffice 4500 printing a poster of A4 sheets at the zoom.
+  // The sample MultiOffice 4500 printing a poster of A4 sheets at the zoom;
+  // made once for each zoom, copied for each root.
   void Prepare(const std::string& root, const std::string& zoom) {
-    ASSERT_EQ(Run(root, "install").status, 0);
-    ASSERT_EQ(Run(root, "set PageLayout=Poster ApplicationZoom=On PosterMode=2x2 SpecifyZoomValue=" + zoom).status,
-              0);
+    ASSERT_TRUE(
+        Prepared(root, {"install", "set PageLayout=Poster ApplicationZoom=On PosterMode=2x2 SpecifyZoomValue=" + zoom}));
   }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -59,8 +59,10 @@ TEST_F(PropertiesDoPosterTest, ThePosterDialogTellsWhatAChoiceLeavesAndSavesIt) 
   EXPECT_NE(dialog, std::string::npos) << said;
   EXPECT_NE(said.find("[Poster sheets left empty]", dialog), std::string::npos) << said;
   ASSERT_EQ(Run("set", "set PosterMode=4x4").status, 0);
-  EXPECT_EQ(FeatureLine(Settings("do"), "PosterMode"), FeatureLine(Settings("set"), "PosterMode"));
-  EXPECT_EQ(Settings("do"), Settings("set"));
+  const std::string doSettings = Settings("do");
+  const std::string setSettings = Settings("set");
+  EXPECT_EQ(FeatureLine(doSettings, "PosterMode"), FeatureLine(setSettings, "PosterMode"));
+  EXPECT_EQ(doSettings, setSettings);
 }
 
 // The custom size is not taken from the list: its dialog opens, and a

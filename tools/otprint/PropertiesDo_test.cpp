@@ -390,23 +390,32 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     EXPECT_NE((done.out + done.err).find(row.doSays), std::string::npos) << done.out << done.err;
     EXPECT_NE((set.out + set.err).find(row.setSays), std::string::npos) << set.out << set.err;
   };
-  // The two roots' stored settings (every feature, both scopes) and job
-  // headers; true when they are the same.
-  const auto sameStores = [&](const Row& row, const std::string& setRoot, const std::string& doRoot) {
+  // The two roots' stored settings (every feature, both scopes) and the job
+  // headers of each rows' scope; true when they are the same.
+  const auto sameStores = [&](const std::vector<const Row*>& rows, const std::string& setRoot,
+                              const std::string& doRoot) {
     const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
     const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
     EXPECT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
-    const std::string header = std::string("header --scope ") + setScope(row);
-    const std::string doHeader = Run(doRoot, header).out;
-    const std::string setHeader = Run(setRoot, header).out;
-    EXPECT_EQ(doHeader, setHeader);
-    return !setValues.empty() && doValues == setValues && doHeader == setHeader;
+    bool same = !setValues.empty() && doValues == setValues;
+    std::vector<std::string> scopes;
+    for (const Row* row : rows)
+      if (std::find(scopes.begin(), scopes.end(), setScope(*row)) == scopes.end()) scopes.push_back(setScope(*row));
+    for (const std::string& scope : scopes) {
+      SCOPED_TRACE("header --scope " + scope);
+      const std::string doHeader = Run(doRoot, "header --scope " + scope).out;
+      const std::string setHeader = Run(setRoot, "header --scope " + scope).out;
+      EXPECT_EQ(doHeader, setHeader);
+      same = same && doHeader == setHeader;
+    }
+    return same;
   };
   // A refused choice changes nothing on either side, so the refused rows
-  // that start alike play one after another in the same two roots, which
-  // are compared once after the last; when they differ, each of those rows
-  // plays again alone, so that the failure names the row.
+  // that start alike (whichever sheet they open) play one after another in
+  // the same two roots, which are compared once after the last, with the
+  // headers of each scope the rows play in; when they differ, each of those
+  // rows plays again alone, so that the failure names the row.
   struct Refused {
     std::string setRoot, doRoot;
     std::vector<const Row*> rows;
@@ -420,10 +429,10 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
       const std::string doRoot = "same-do" + std::to_string(round++);
       for (const std::string& root : {setRoot, doRoot}) ASSERT_TRUE(startFrom(row, root)) << root;
       play(row, setRoot, doRoot);
-      sameStores(row, setRoot, doRoot);
+      sameStores({&row}, setRoot, doRoot);
       continue;
     }
-    std::string key = std::string(row.install) + "\n" + row.scope;
+    std::string key = row.install;
     for (const std::string& step : row.setup) key += "\n" + step;
     Refused& group = refused[key];
     if (group.rows.empty()) {
@@ -436,14 +445,14 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
   }
   for (const auto& [key, group] : refused) {
     SCOPED_TRACE(std::string("the refused rows from \"") + group.rows.front()->name + "\" on");
-    if (sameStores(*group.rows.front(), group.setRoot, group.doRoot)) continue;
+    if (sameStores(group.rows, group.setRoot, group.doRoot)) continue;
     for (const Row* row : group.rows) {
       SCOPED_TRACE(std::string(row->name) + ", alone");
       const std::string setRoot = "alone-set" + std::to_string(round);
       const std::string doRoot = "alone-do" + std::to_string(round++);
       for (const std::string& root : {setRoot, doRoot}) ASSERT_TRUE(startFrom(*row, root)) << root;
       play(*row, setRoot, doRoot);
-      sameStores(*row, setRoot, doRoot);
+      sameStores({row}, setRoot, doRoot);
     }
   }
 }

@@ -18,10 +18,10 @@ namespace mixedsizeprogramtest {
 class PropertiesMixedSizeTest : public ottest::OtprintProgramTest {
  protected:
   // The folding finisher, the one that staples four.
+  // Made once for each staple, copied for each root.
   void Prepare(const std::string& root, const std::string& staple) {
-    ASSERT_EQ(Run(root, "install --model \"OT MultiOffice 6500\"").status, 0);
-    ASSERT_EQ(Run(root, "set --scope printer Finisher=DFinisherFold").status, 0);
-    ASSERT_EQ(Run(root, "set StapleInMenu=" + staple).status, 0);
+    ASSERT_TRUE(Prepared(root, {"install --model \"OT MultiOffice 6500\"", "set --scope printer Finisher=DFinisherFold",
+                                "set StapleInMenu=" + staple}));
   }
   static std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path);

@@ -93,10 +93,8 @@ TEST_F(PropertiesPerfectBindingTest, AFinishingSizeLargerThanTheBodyIsRefused) {
 }
 
 TEST_F(PropertiesPerfectBindingTest, ABookBoundAtTheTopTakesItsShiftsInItsOwnFields) {
-  for (const char* root : {"do", "set"}) {
-    ASSERT_EQ(Run(root, kInstallBindingModel).status, 0);
-    ASSERT_EQ(Run(root, "set BindingPosition=TopBind").status, 0);
-  }
+  for (const char* root : {"do", "set"})
+    ASSERT_TRUE(Prepared(root, {kInstallBindingModel, "set BindingPosition=TopBind"}));
   const std::filesystem::path pages = m_host / "binding";
   const auto done = Run("do", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click",
                                        "Body and Finishing/Millimetres=on", "Adjustments/Adjust the finishing size=on",

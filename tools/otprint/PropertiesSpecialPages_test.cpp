@@ -149,8 +149,7 @@ TEST_F(PropertiesSpecialPagesTest, BothCoversOnOnePaperFollowTheFrontAndSelectTo
 // does not take: leaving the tab shows why punching cannot stay, the tab
 // stays and nothing is saved.
 TEST_F(PropertiesSpecialPagesTest, ACoverThePunchCannotTakeKeepsTheTab) {
-  ASSERT_EQ(Run("c", kInstall).status, 0);
-  ASSERT_EQ(Run("c", "set --scope printer HolePunchingSettings=2_Holes").status, 0);
+  ASSERT_TRUE(Prepared("c", {kInstall, "set --scope printer HolePunchingSettings=2_Holes"}));
   const std::string before = Summary("c");
   const auto refused = Run("c", "properties --do \"Finishing/Punch=2 holes\" --do \"Special Pages/Add covers...=click\""
                                 " --do \"Covers=Front cover only\" --do \"Front cover paper=Paper type/Heavyweight 2\""
@@ -269,8 +268,7 @@ TEST_F(PropertiesSpecialPagesTest, AnAddDialogStartsFromItsDefaultsAndItsDefault
 // insert on plain paper, added in its dialog, turns the job face up when
 // the tab is left; deleted, the job is no longer face up.
 TEST_F(PropertiesSpecialPagesTest, AnInsertOnPlainPaperTurnsACoilPunchedJobFaceUp) {
-  ASSERT_EQ(Run("e", kInstall).status, 0);
-  ASSERT_EQ(Run("e", "set --scope printer HolePunchingSettings=2_Holes").status, 0);
+  ASSERT_TRUE(Prepared("e", {kInstall, "set --scope printer HolePunchingSettings=2_Holes"}));
   ASSERT_EQ(Run("e", "set PaperType=Thick1 PunchHoleInMenu=CoilPunch OutputOption=Auto").status, 0);
   EXPECT_NE(Run("e", "header").out.find("@PJL SET JOBATTR=\"@FACE=OFF\""), std::string::npos);
   const auto added = Run("e", "properties --do \"Special Pages/Add inserts...=click\""

@@ -75,9 +75,14 @@ class PropertiesWatermarkEditorTest : public ottest::OtprintProgramTest {
       EXPECT_EQ(RunPrepared(name, "set wmText=OLDTEXT wmAngle=30").status, 0);
       EXPECT_EQ(RunPrepared(name, "watermark save Old").status, 0);
     } else {
+      // The nine more made in one sheet, each by the editor's New, and
+      // "Old" chosen again before its OK: the rows need only the list full
+      // with "Old" current, whatever the others show.
       fs::copy(fs::path(s_prepared) / WithOld(), path, fs::copy_options::recursive);
-      for (int i = 1; i < 10; ++i) EXPECT_EQ(RunPrepared(name, "watermark save Mine" + std::to_string(i)).status, 0);
-      EXPECT_EQ(RunPrepared(name, "watermark select Old").status, 0);
+      std::string fill = "properties";
+      for (int i = 1; i < 10; ++i) fill += kNew + " --do \"Name=Mine" + std::to_string(i) + "\" --do ok";
+      const auto filled = RunPrepared(name, fill + " --do \"Layout/7010=Old\" --do ok");
+      EXPECT_EQ(filled.status, 0) << filled.out << filled.err;
     }
     return name;
   }
