@@ -78,6 +78,15 @@ TEST_F(PropertiesDoPosterTest, TheCustomSizeOpensItsDialog) {
   EXPECT_NE(said.find("Paper size = Custom size: not taken"), std::string::npos) << said;
   EXPECT_NE(said.find("Dialog \"Custom Paper Size\""), std::string::npos) << said;
   EXPECT_EQ(FeatureLine(Settings("root"), "PaperSize"), FeatureLine(before, "PaperSize"));
+  // The dialog takes the size typed in it, and OK makes it the paper.
+  const auto typed = Run("root", "properties --do \"Paper size=Custom size\" --do \"Custom width=8.00\" --do ok --do ok");
+  ASSERT_EQ(typed.status, 0) << typed.out << typed.err;
+  ASSERT_EQ(Run("set", "install").status, 0);
+  ASSERT_EQ(Run("set", "set PaperSize=SpecifySize CustomPageWidth=2032").status, 0);
+  const std::string set = Settings("set");
+  const std::string saved = Settings("root");
+  for (const char* feature : {"PaperSize", "CustomPageWidth", "CustomPageLength"})
+    EXPECT_EQ(FeatureLine(saved, feature), FeatureLine(set, feature)) << feature;
 }
 
 // The pages show the zoom beside the paper and the booklet limit in the

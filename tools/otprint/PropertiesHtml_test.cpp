@@ -250,26 +250,37 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   size_t dialogPages = 0;
   const std::string folder = m_root.Path() + "/html";
   // The doors a fresh sheet greys (each job type's details, the binding
-  // settings) open on settings of the user's that enable them: one more
-  // walk each, of which only the dialogs not yet drawn are kept. The list
-  // is the one the screenshots script walks.
-  std::map<WString, std::vector<std::vector<otprint::Assignment>>> doorStates;
+  // settings) open on settings of the user's that enable them, and the
+  // dialogs a choice or a tree row opens on the actions that open them: one
+  // more walk each, of which only the dialogs not yet drawn are kept. The
+  // list is the one the screenshots script walks.
+  struct DoorWalk {
+    std::vector<otprint::Assignment> state;
+    std::vector<std::string> actions;  // when set, played instead of opening every button
+  };
+  std::map<WString, std::vector<DoorWalk>> doorStates;
   {
     std::ifstream list(ottest::SourceDir() + "/testdata/otprint/sheet-doors.txt");
     ASSERT_TRUE(list) << "sheet-doors.txt";
     for (std::string line; std::getline(list, line);) {
       const size_t bar = line.find(" | ");
       if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
-      std::istringstream words(line.substr(bar + 3));
-      std::vector<std::string> assignments{std::istream_iterator<std::string>(words), {}};
-      std::vector<otprint::Assignment> state;
+      DoorWalk walk;
       std::string error;
-      ASSERT_TRUE(otprint::ParseAssignments(assignments, state, error)) << line << ": " << error;
-      doorStates[pal::utf::ToUtf16(std::string_view(line.substr(0, bar)))].push_back(state);
+      if (line.compare(bar + 3, 3, "do ") == 0) {
+        ASSERT_TRUE(otprint::ParsePropertiesActions(line.substr(bar + 6), walk.actions, error)) << line << ": " << error;
+        ASSERT_FALSE(walk.actions.empty()) << line;
+      } else {
+        std::istringstream words(line.substr(bar + 3));
+        std::vector<std::string> assignments{std::istream_iterator<std::string>(words), {}};
+        ASSERT_TRUE(otprint::ParseAssignments(assignments, walk.state, error)) << line << ": " << error;
+      }
+      doorStates[pal::utf::ToUtf16(std::string_view(line.substr(0, bar)))].push_back(walk);
     }
   }
   std::set<std::string> doorDialogs;
   std::set<std::string> openedByDoors;
+  std::map<std::string, std::set<std::string>> doorDrawnOn;  // a dialog first drawn behind a door, per printer
   size_t sheets = 0;
   for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
                               ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
@@ -284,13 +295,24 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
       const otprint::PropertiesScope scope =
           walk == 1 ? otprint::PropertiesScope::Printer : otprint::PropertiesScope::User;
       std::string error;
-      if (doors) {
-        otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
-        ASSERT_TRUE(session.Open(error)) << error;
-        ASSERT_TRUE(session.Apply(states->second[walk - 2], error)) << error;
-      }
       otprint::SheetView view;
-      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error, true)) << error;
+      if (doors && !states->second[walk - 2].actions.empty()) {
+        otprint::PropertiesOutcome outcome;
+        ASSERT_TRUE(otprint::RunProperties(printer.Get(), scope, states->second[walk - 2].actions, outcome, error))
+            << error;
+        // Every action played, and the sheet cancelled at the end.
+        EXPECT_TRUE(outcome.notPlayed.empty()) << outcome.notPlayed;
+        EXPECT_FALSE(outcome.confirmed || outcome.applied);
+        view.name = "DOCPROP";
+        view.dialogs = outcome.dialogs;
+      } else {
+        if (doors) {
+          otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+          ASSERT_TRUE(session.Open(error)) << error;
+          ASSERT_TRUE(session.Apply(states->second[walk - 2].state, error)) << error;
+        }
+        ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error, true)) << error;
+      }
       const std::string sheetFolder = folder + "/" + std::to_string(sheets++);
       std::filesystem::create_directories(sheetFolder);
       ASSERT_TRUE(otprint::WriteSheetHtml(sheetFolder, view, error)) << error;
@@ -309,7 +331,10 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
         const otprint::DialogView& dialog = view.dialogs[d];
         if (doors) openedByDoors.insert(dialog.caption);
         if (!drawn.insert(dialog.caption).second && doors) continue;
-        if (doors) doorDialogs.insert(dialog.caption);
+        if (doors) {
+          doorDialogs.insert(dialog.caption);
+          doorDrawnOn[dialog.caption].insert(std::string(name.begin(), name.end()));
+        }
         for (size_t p = 0; p < dialog.pages.size(); ++p) {
           const std::string file = "dialog-" + std::to_string(d + 1) +
                                    (dialog.pages.size() > 1 ? "-" + std::to_string(p + 1) : std::string()) + ".html";
@@ -326,8 +351,16 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   // The walk reached the dialogs behind the tabs' buttons, and those behind
   // the doors a fresh sheet greys.
   EXPECT_GT(dialogPages, 40u);
-  for (const char* dialog : {"Secure Print", "Sample Print", "Delayed Print", "Store in Mailbox", "Binding Settings", "Cover Tray"})
+  for (const char* dialog : {"Secure Print", "Sample Print", "Delayed Print", "Store in Mailbox", "Binding Settings", "Cover Tray",
+                             "Custom Paper Size", "E-mail Notification", "Web Page after Printing", "Add Inserts",
+                             "Cover Paper Size", "Back Cover Paper Size"})
     EXPECT_EQ(doorDialogs.count(dialog), 1u) << dialog;
+  // Reached on each printer that has them, where no tab's button opens them.
+  for (const char* dialog : {"Custom Paper Size", "E-mail Notification", "Web Page after Printing"})
+    EXPECT_EQ(doorDrawnOn[dialog].size(), 5u) << dialog;
+  EXPECT_EQ(doorDrawnOn["Save Setting"], std::set<std::string>{"OT MultiOffice 6500"});
+  EXPECT_EQ(doorDrawnOn["Edit Saved Settings"], std::set<std::string>{"OT MultiOffice 6500"});
+  EXPECT_EQ(doorDrawnOn["Watermark"], (std::set<std::string>{"OT LaserOffice 3200", "OT LaserOffice 3200 Site"}));
     // Form registration's details are a dialog another door opens as well.
   EXPECT_EQ(openedByDoors.count("Background Form"), 1u);
 

@@ -25,6 +25,7 @@
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/FavoriteFile.h"
 #include "ui/settings/FavoriteTree.h"
+#include "ui/tabs/DspTreeTab.h"
 #include "ui/common/SystemUIInfo.h"
 
 namespace otprint {
@@ -169,14 +170,14 @@ SavedSettingsDoor FindSavedSettingsDoor(Otpf::IDataMgr& dataMgr) {
     for (const std::string& item : items) {
       std::string feature;
       if (dataMgr.GetFeature(item, feature) && feature == kSave) return SavedSettingsDoor::Tab;
-      // A tree with the details node, below which it lists what no tab places.
-      std::list<std::string> nodes;
-      tree = tree || (dataMgr.EnumLayout(item, nodes, true) &&
-                      std::find(nodes.begin(), nodes.end(), "ND_T007_Detail") != nodes.end());
+      tree = tree || Otpf::HoldsDetailsNode(dataMgr, item);
     }
   }
-  // A document setting, as the tree lists only those on this sheet.
-  return tree && dataMgr.GetFeatureTypeString(kSave) == 1 ? SavedSettingsDoor::Tree : SavedSettingsDoor::None;
+  if (!tree) return SavedSettingsDoor::None;
+  // The Save row, when the tree lists it.
+  const std::vector<std::string> listed = Otpf::DetailsTreeFeatures(dataMgr, Otui::kSheetKindDocument);
+  return std::find(listed.begin(), listed.end(), kSave) != listed.end() ? SavedSettingsDoor::Tree
+                                                                         : SavedSettingsDoor::None;
 }
 
 bool ReadCommentFile(const std::string& path, std::string& comment, std::string& error) {

@@ -314,6 +314,9 @@ TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsThe
     EXPECT_EQ(line, "      Left : 0.17");
   }
   EXPECT_TRUE(margins) << shown.out;
+  // So does the custom paper size (A4's, kept in tenths of a millimetre).
+  EXPECT_NE(shown.out.find("\n      Custom width : 8.27\n      Custom length : 11.69\n"), std::string::npos)
+      << shown.out;
   EXPECT_NE(shown.out.find("\n+ Paper/Output\n"), std::string::npos) << shown.out;
   // A menu without a title of its own goes by the button that opens it.
   EXPECT_NE(shown.out.find("\n  + Paper\n"), std::string::npos) << shown.out;

@@ -132,9 +132,9 @@ bool CreateUnicodeFile(const WString& path) {
 
 // The keys of the file, in the order a reader expects them.
 bool WriteContent(CFavoriteINIFileInfo& info, const WString& path, const CFavoriteEntry& entry, const WString& driver,
-                  const DEVMODEW& devmode) {
+                  WORD driverVersion) {
   if (!WriteKey(path, kHeader, kModelName, driver) ||
-      !WriteKey(path, kHeader, kDriverVersion, Utf8ToWide(IntToString(devmode.dmDriverVersion))) ||
+      !WriteKey(path, kHeader, kDriverVersion, Utf8ToWide(IntToString(driverVersion))) ||
       !WriteKey(path, kHeader, kLang, Utf8ToWide(IntToString(GetUserDefaultLangID()))))
     return false;
   WString id;
@@ -243,7 +243,11 @@ bool WriteFavoriteFile(CFavoriteINIFileInfo& info, const CFavoriteEntry& entry) 
     return false;
   }
   const WString driver = record->pDriverName;
-  const DEVMODEW& devmode = *record->pDevMode;
+  // The driver's version as the settings being edited carry it: the
+  // printer's own record names none until settings were stored for it.
+  const DEVMODEW* edited = dataMgr->GetPublicDevmode();
+  const WORD driverVersion = edited != nullptr && edited->dmDriverVersion != 0 ? edited->dmDriverVersion
+                                                                               : record->pDevMode->dmDriverVersion;
   // The new file is written beside the old one and replaces it only when
   // whole: a failed export leaves the old file as it was.
   const WString temp = info.GetPath() + W(".new");
@@ -252,7 +256,7 @@ bool WriteFavoriteFile(CFavoriteINIFileInfo& info, const CFavoriteEntry& entry) 
     info.SetProblem("cannot create " + Quoted(temp));
     return false;
   }
-  if (!WriteContent(info, temp, entry, driver, devmode) ||
+  if (!WriteContent(info, temp, entry, driver, driverVersion) ||
       !MoveFileExW(temp.c_str(), info.GetPath().c_str(), MOVEFILE_REPLACE_EXISTING)) {
     info.SetProblem("cannot write " + FileOf(info));
     DeleteFileW(temp.c_str());

@@ -90,6 +90,9 @@ constexpr LengthRule kLengthRules[] = {
     {"NormalPaperCreepSize", 10, 2, 3},
     {"ThickPaperCreepSize", 10, 2, 3},
     {"CreepSize", 10, 2, 3},
+    // The custom paper size, as its dialog shows it.
+    {"CustomPageWidth", 100, 1, 2},
+    {"CustomPageLength", 100, 1, 2},
 };
 
 const LengthRule* FindLengthRule(const std::string& feature) {

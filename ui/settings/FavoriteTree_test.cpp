@@ -154,6 +154,7 @@ TEST_F(FavoriteTreeTest, LabelsShowTheSettingsValuesAsTheSheetWould) {
   Feature("Passcode", "Text", "", {""});
   m_manager.attributes.features[{"Passcode", "*Security:"}] = {"Encrypt"};
   Feature("CreepGap", "Integer", "0", {"0"});
+  Feature("CustomPageWidth", "Integer", "2100", {"2100"});
   Feature("PaperSize", "PickOne", "A4", {"A4", "Custom"});
   Feature("StapleMixed", "PickOne", "Off", {"Off", "Staple1", "Staple4"});
   Feature("StapleOther", "PickOne", "Staple1", {"Off", "Staple1", "Staple4"});
@@ -161,7 +162,8 @@ TEST_F(FavoriteTreeTest, LabelsShowTheSettingsValuesAsTheSheetWould) {
       {"LeftRightShift", W("&Shift")}, {"ScaleHorizontal", W("Scale")},    {"DelayedPrintTime", W("Time")},
       {"Passcode", W("Passcode")},     {"CreepGap", W("Gap [mm] %s")},     {"PaperSize", W("Paper size")},
       {"PaperSize.A4", W("A4")},       {"PaperSize.Custom", W("unknown")}, {"StapleMixed", W("Staple\nmixed")},
-      {"StapleMixed.Off", W("Off")},   {"StapleOther", W("Staple")},       {"StapleOther.Off", W("Off")}};
+      {"StapleMixed.Off", W("Off")},   {"StapleOther", W("Staple")},       {"StapleOther.Off", W("Off")},
+      {"CustomPageWidth", W("Custom &width")}};
   const struct {
     const char* item;
     INT32 kind;
@@ -173,6 +175,9 @@ TEST_F(FavoriteTreeTest, LabelsShowTheSettingsValuesAsTheSheetWould) {
       {"SPN_Shift", Otpf::LayoutType_SpinEditBox, "LeftRightShift", "Millimeter", W("-25"), "*Shift : -2.5"},
       {"SPN_Shift", Otpf::LayoutType_SpinEditBox, "LeftRightShift", "Inches", W("254"), "*Shift : 1.00"},
       {"SPN_Shift", Otpf::LayoutType_SpinEditBox, "LeftRightShift", "Points", W("-25"), "*Shift : -"},
+      // The custom paper size in tenths of a millimetre, shown as its dialog shows it.
+      {"SPN_Width", Otpf::LayoutType_SpinEditBox, "CustomPageWidth", "Millimeter", W("1000"), "*Custom width : 100.0"},
+      {"SPN_Width", Otpf::LayoutType_SpinEditBox, "CustomPageWidth", "Inches", W(""), "Custom width : 8.27"},
       {"SPN_Scale", Otpf::LayoutType_SpinEditBox, "ScaleHorizontal", "Millimeter", W("12345"), "*Scale : 123.45"},
       {"SPN_Scale", Otpf::LayoutType_SpinEditBox, "ScaleHorizontal", "Millimeter", W(""), "Scale : 100.00"},
       {"DTP_Time", Otpf::LayoutType_SpinEditBox, "DelayedPrintTime", "Millimeter", W("0x905"), "*Time : 9:05"},

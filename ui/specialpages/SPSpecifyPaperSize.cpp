@@ -43,6 +43,15 @@ void FollowBothCovers(IDataMgr* dataMgr, const SPSizeFeatures& other, LONG width
 
 }  // namespace
 
+// The dialog is where the custom size is typed: while it is open the paper
+// is the custom size, so the width and length that only mean something for
+// that size are offered; Cancel puts the paper back with every setting the
+// dialog's command backed up.
+INT_PTR CDlgSpecifyPaperSize::OnInitDialog(CMsgInfo* msg) {
+  m_dataMgr->SetOptionString("PaperSize", "SpecifySize");
+  return CDspDlg::OnInitDialog(msg);
+}
+
 INT_PTR CDlgSpecifyPaperSize::OnOK(CMsgInfo* msg) {
   if (!Validate(msg)) return 0;
   LONG width = 0;

@@ -13,6 +13,7 @@ namespace Otpf {
 class CDlgSpecifyPaperSize : public CDspDlg {
  public:
   using CDspDlg::CDspDlg;
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
   INT_PTR OnOK(CMsgInfo* msg) override;
 };
 

@@ -458,7 +458,11 @@ EXTPUSH* CDspTreeTab::CreateExtPush(TreeItemData& data) {
 
 void CDspTreeTab::AddOptItem(const OPTITEM& item) { m_items.push_back(item); }
 
-bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std::string>& features) {
+namespace {
+
+// Every feature a layout shows below it, and those of the menus its
+// controls drop down.
+void CollectPlacedFeatures(IDataMgr& dataMgr, const std::string& name, std::vector<std::string>& features) {
   // Depth first with an explicit stack: a layout nests as deep as its
   // description does.
   std::vector<std::string> stack{name};
@@ -468,34 +472,33 @@ bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std
     stack.pop_back();
     if (!seen.insert(current).second) continue;
     std::list<std::string> children;
-    m_dataMgr->EnumLayout(current, children, false);
+    dataMgr.EnumLayout(current, children, false);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     // A control shows every feature its switch may choose, and a display
     // keeps some features behind its controls: all of them are the
     // display's, not settings the tree lists again.
     if (current != name) {
       std::vector<std::string> own;
-      m_dataMgr->GetFeatures(current, own);
+      dataMgr.GetFeatures(current, own);
       features.insert(features.end(), own.begin(), own.end());
       // A menu that a control drops down is part of that control's display:
       // its items are reached there, whether or not the sheet lists it.
       for (const std::string& feature : own) {
         std::vector<std::string> action;
-        m_dataMgr->GetFeatureAttributeValues(feature, "*Action:", action);
+        dataMgr.GetFeatureAttributeValues(feature, "*Action:", action);
         if (action.size() >= 2 && action.front() == "OpenMenu") stack.push_back(action[1]);
       }
     }
     AppendExtraLayoutFeatures(current, features);
   }
-  return true;
 }
 
-bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
-  IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
+bool KeptBySheet(IDataMgr& dataMgr, int sheetKind, const std::string& feature) {
+  IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();
   if (manager == nullptr) return true;
   // A row a person reads by its name: without one it says nothing.
   WString display;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, display) || RemoveMnemonics(display).empty()) return false;
+  if (!dataMgr.GetFeatureDisplayNameString(feature, display) || RemoveMnemonics(display).empty()) return false;
   // The plug-ins' own switches are no settings, and a value that no store
   // of the sheet keeps would be lost on OK.
   if (IsInternalFeature(*manager, feature)) return false;
@@ -503,19 +506,18 @@ bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
   // A row offers its value in a list or a number, or a button that opens a
   // dialog; a text it cannot show and a button that would do nothing here
   // invite a change that does nothing.
-  switch (m_dataMgr->GetInputTypeString(feature)) {
+  switch (dataMgr.GetInputTypeString(feature)) {
     case kTreeInputPickOne: {
       std::list<std::string> options;
-      if (FAILED(m_dataMgr->GetOptionNameList(feature, options, 0)) || options.empty()) return false;
+      if (FAILED(dataMgr.GetOptionNameList(feature, options, 0)) || options.empty()) return false;
       break;
     }
     case kTreeInputInteger:
       break;
     case kTreeInputAction: {
       std::vector<std::string> action;
-      std::string dialog;
-      m_dataMgr->GetFeatureAttributeValues(feature, "*Action:", action);
-      return ReadsOpenDialog(action, dialog);
+      dataMgr.GetFeatureAttributeValues(feature, "*Action:", action);
+      return action.size() >= 2 && action.front() == "OpenDialog";
     }
     default:
       return false;
@@ -529,12 +531,12 @@ bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
       return true;
     for (const char* held : {"*OEMDataType:", "*GPDKeywordMap:", "*PPDKeywordMap:"}) {
       std::vector<std::string> values;
-      if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(feature, held, values)) && !values.empty()) return true;
+      if (SUCCEEDED(dataMgr.GetFeatureAttributeValues(feature, held, values)) && !values.empty()) return true;
     }
     return false;
   }
   if (scope == kScopeDevmode) return true;
-  const bool device = m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDevice;
+  const bool device = sheetKind == Otui::kSheetKindDevice;
   // A document sheet is the printing defaults, the preferences or an
   // application's document properties: one of their saves must keep it.
   static constexpr DWORD kDocumentEvents[] = {kLoadPrintingDefaults, kLoadPrintingPreferences, kLoadDocumentProperties};
@@ -544,22 +546,47 @@ bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
   return false;
 }
 
-bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
-  const int kind = m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument;
+}  // namespace
+
+std::vector<std::string> DetailsTreeFeatures(IDataMgr& dataMgr, int sheetKind) {
+  const bool document = sheetKind == Otui::kSheetKindDocument;
   std::list<std::string> topLevels;
   try {
-    m_dataMgr->EnumTopLevels(kind == Otui::kSheetKindDocument ? "DOCPROP" : "DEVPROP", topLevels);
+    dataMgr.EnumTopLevels(document ? "DOCPROP" : "DEVPROP", topLevels);
   } catch (const std::exception&) {
   }
   std::vector<std::string> placed;
-  for (const std::string& layout : topLevels) CollectLayoutFeatures(layout, placed);
+  for (const std::string& layout : topLevels) CollectPlacedFeatures(dataMgr, layout, placed);
   const std::set<std::string> shown(placed.begin(), placed.end());
   std::vector<std::string> all;
-  m_dataMgr->GetFeatureNameVector(all);
-  const DWORD wanted = kind == Otui::kSheetKindDocument ? 1 : 2;
+  dataMgr.GetFeatureNameVector(all);
+  const DWORD wanted = document ? 1 : 2;
+  std::vector<std::string> features;
   for (const std::string& feature : all)
-    if (shown.count(feature) == 0 && m_dataMgr->GetFeatureTypeString(feature) == wanted && IsKeptBySheet(feature))
+    if (shown.count(feature) == 0 && dataMgr.GetFeatureTypeString(feature) == wanted &&
+        KeptBySheet(dataMgr, sheetKind, feature))
       features.push_back(feature);
+  return features;
+}
+
+bool HoldsDetailsNode(IDataMgr& dataMgr, const std::string& layout) {
+  std::list<std::string> nodes;
+  return dataMgr.EnumLayout(layout, nodes, true) && std::find(nodes.begin(), nodes.end(), kDetailNode) != nodes.end();
+}
+
+bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std::string>& features) {
+  CollectPlacedFeatures(*m_dataMgr, name, features);
+  return true;
+}
+
+bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
+  return KeptBySheet(*m_dataMgr, m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument, feature);
+}
+
+bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
+  const std::vector<std::string> listed =
+      DetailsTreeFeatures(*m_dataMgr, m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument);
+  features.insert(features.end(), listed.begin(), listed.end());
   return true;
 }
 

@@ -172,6 +172,17 @@ class CDspTreeTab : public CDspBase {
   int m_addDepth = 0;  // nodes being added, one inside the other
 };
 
+// What the tree of a sheet of the kind lists below its details node, the
+// one rule the tree and those who ask what it offers share: the named
+// settings of the sheet's kind that no layout of the sheet shows (nor a menu
+// one of its controls drops down) and a store of the sheet keeps, and the
+// buttons that open a dialog.
+std::vector<std::string> DetailsTreeFeatures(IDataMgr& dataMgr, int sheetKind);
+
+// Whether the layout (a tab's tree) holds the details node, below which the
+// tree lists them.
+bool HoldsDetailsNode(IDataMgr& dataMgr, const std::string& layout);
+
 // The tree tab of a layout that has no tab class of its own yet: the tree
 // of its layout, with the features that no layout of the sheet shows below
 // the detail node ("ND_T007_Detail"), and a plain page-window subclass.
