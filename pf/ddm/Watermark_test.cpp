@@ -223,6 +223,16 @@ TEST(WatermarkInfo, AShortFontFillsTheRecordFromItsStart) {
   EXPECT_EQ(info.m_record.font.lfWeight, 0);
 }
 
+// The time zone, the locales and the user's locale as the time-stamp tests
+// set them; each put back when it goes.
+struct TimeStampEnvironment {
+  ottest::ScopedEnv zone{"TZ", "UTC"};
+  // The named locale is compiled into the build tree.
+  ottest::ScopedEnv locales{"LOCPATH", ottest::BinaryDir() + "/locales"};
+  ottest::ScopedEnv lang{"LANG", nullptr};
+  ottest::ScopedEnv userLocale{"LC_ALL"};
+};
+
 // The clock, the time zone and the user's locale (as the environment gives
 // it) as a test sets them; each put back afterwards.
 class WatermarkTimeStamp : public ::testing::Test {
@@ -255,14 +265,7 @@ class WatermarkTimeStamp : public ::testing::Test {
   void UserLocale(const char* name) { m_environment->userLocale.Set(name); }
 
  private:
-  struct Environment {
-    ottest::ScopedEnv zone{"TZ", "UTC"};
-    // The named locale is compiled into the build tree.
-    ottest::ScopedEnv locales{"LOCPATH", ottest::BinaryDir() + "/locales"};
-    ottest::ScopedEnv lang{"LANG", nullptr};
-    ottest::ScopedEnv userLocale{"LC_ALL"};
-  };
-  std::optional<Environment> m_environment;
+  std::optional<TimeStampEnvironment> m_environment;
   std::string m_processLocale;
 };
 
