@@ -836,4 +836,6 @@ TEST_F(WatermarkSlots, OneStandsForNoneAndNoneMeansNoUserWatermarks) {
 
 // The C library keeps the search path of every locale it makes while
 // LOCPATH is set (only the tests set it): not a leak of the code under test.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// The function has two names in the C library, and the sanitiser runtimes
+// of g++ and clang each report a different one; the pattern matches both.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
