@@ -20,8 +20,15 @@ build: deps
 # faults that only the optimiser or the library's block cache shows appear.
 test: test-asan test-release
 
+# The sanitised build is clang's: g++ 12 guards each of the undefined-behaviour
+# sanitiser's own check records as an AddressSanitizer global, so every
+# program start registered, relocated and (at exit) scanned five times the
+# data the product has; the end-to-end tests start programs thousands of
+# times, and under clang they take about a fifth less, with the same checks.
+ASAN_COMPILERS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
 test-asan: deps
-	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOT_SANITIZE=ON
+	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOT_SANITIZE=ON $(ASAN_COMPILERS)
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
 	cd $(BUILD_DIR)/asan && ctest --no-tests=error --output-on-failure -j $(JOBS)
 

@@ -150,8 +150,18 @@ endfunction()
 # assertion macros expand to was a fifth of a test file's compile time.
 set(OT_TEST_PROGRAM_OPTIONS -O0)
 if(OT_SANITIZE)
-  list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined --param=asan-instrument-reads=0
-       --param=asan-instrument-writes=0 --param=asan-memintrin=0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined --param=asan-instrument-reads=0
+         --param=asan-instrument-writes=0 --param=asan-memintrin=0)
+  else()
+    list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined "SHELL:-mllvm -asan-instrument-reads=0"
+         "SHELL:-mllvm -asan-instrument-writes=0")
+  endif()
+endif()
+# Tests name an object's kind by typeid of the object a factory returns, which
+# evaluates the call on purpose; clang would flag each such check.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND OT_TEST_PROGRAM_OPTIONS -Wno-potentially-evaluated-expression)
 endif()
 option(OT_TEST_DEBUG_INFO "Debug information in the test programs' own files" OFF)
 if(NOT OT_TEST_DEBUG_INFO)
@@ -274,8 +284,12 @@ endfunction()
 # object, not only those a program asks for), with nothing but what it links
 # itself, into a shared object that may leave nothing undefined
 # (<library>_links, never loaded): a call upwards fails that link.
+#
+# clang links its sanitiser runtime into programs only, so an instrumented
+# library linked alone leaves the runtime's entry points undefined: the
+# sanitised clang build leaves this check to the others.
 function(ot_check_stage_links)
-  if(OT_FUZZ)
+  if(OT_FUZZ OR (OT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     return()
   endif()
   foreach(library ${ARGN})

@@ -223,6 +223,16 @@ TEST(WatermarkInfo, AShortFontFillsTheRecordFromItsStart) {
   EXPECT_EQ(info.m_record.font.lfWeight, 0);
 }
 
+// The time zone, the locales and the user's locale as the time-stamp tests
+// set them; each put back when it goes.
+struct TimeStampEnvironment {
+  ottest::ScopedEnv zone{"TZ", "UTC"};
+  // The named locale is compiled into the build tree.
+  ottest::ScopedEnv locales{"LOCPATH", ottest::BinaryDir() + "/locales"};
+  ottest::ScopedEnv lang{"LANG", nullptr};
+  ottest::ScopedEnv userLocale{"LC_ALL"};
+};
+
 // The clock, the time zone and the user's locale (as the environment gives
 // it) as a test sets them; each put back afterwards.
 class WatermarkTimeStamp : public ::testing::Test {
@@ -255,14 +265,7 @@ class WatermarkTimeStamp : public ::testing::Test {
   void UserLocale(const char* name) { m_environment->userLocale.Set(name); }
 
  private:
-  struct Environment {
-    ottest::ScopedEnv zone{"TZ", "UTC"};
-    // The named locale is compiled into the build tree.
-    ottest::ScopedEnv locales{"LOCPATH", ottest::BinaryDir() + "/locales"};
-    ottest::ScopedEnv lang{"LANG", nullptr};
-    ottest::ScopedEnv userLocale{"LC_ALL"};
-  };
-  std::optional<Environment> m_environment;
+  std::optional<TimeStampEnvironment> m_environment;
   std::string m_processLocale;
 };
 
@@ -833,4 +836,6 @@ TEST_F(WatermarkSlots, OneStandsForNoneAndNoneMeansNoUserWatermarks) {
 
 // The C library keeps the search path of every locale it makes while
 // LOCPATH is set (only the tests set it): not a leak of the code under test.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// The function has two names in the C library, and the sanitiser runtimes
+// of g++ and clang each report a different one; the pattern matches both.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }

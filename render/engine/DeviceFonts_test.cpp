@@ -76,7 +76,7 @@ TEST_F(DeviceFontEntryTest, RecordsGiveTheirMetrics) {
     EXPECT_EQ(ifi->flInfo, c.flInfo);
     EXPECT_EQ(ifi->jWinPitchAndFamily, 0x20 | c.pitch);
     EXPECT_EQ(ifi->panose.bWeight, c.ifiWeight / 100 + 1);
-    EXPECT_EQ(entry->widths['A'], c.widthOfA);
+    EXPECT_EQ(entry->widths[int{'A'}], c.widthOfA);
     EXPECT_EQ(entry->fontId, 2u);
     EXPECT_EQ(name.weight, c.ifiWeight);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name.face)), u"Arial");

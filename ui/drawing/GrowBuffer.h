@@ -14,7 +14,7 @@ namespace Otpf {
 struct GrowBuffer {
   UINT32 length;    // bytes in use
   UINT32 capacity;  // size of the data area minus 4; length < capacity
-  BYTE data[4];     // capacity + 4 bytes in the block
+  BYTE data[];       // capacity + 4 bytes in the block
 };
 static_assert(offsetof(GrowBuffer, length) == 0 && offsetof(GrowBuffer, capacity) == 4 &&
               offsetof(GrowBuffer, data) == 8);

@@ -93,14 +93,13 @@ TEST_F(CtrCreatorTest, EachLayoutKindMakesItsClass) {
     EXPECT_EQ(control->GetName(), "ITEM");
   }
   Item("BTN_T003_Go", 14);
-  auto* button = dynamic_cast<Otpf::CButton*>(Make("BTN_T003_Go").get());
+  EXPECT_NE(dynamic_cast<Otpf::CButton*>(Make("BTN_T003_Go").get()), nullptr);
   Item("ICO_T003_Pic", 23);
   auto icon = Make("ICO_T003_Pic");
   auto* clickIcon = dynamic_cast<Otpf::CClickIconCtrl*>(icon.get());
   ASSERT_NE(clickIcon, nullptr);
   EXPECT_EQ(clickIcon->GetIconX(), 8);
   EXPECT_EQ(clickIcon->GetIconY(), 8);
-  (void)button;
   Item("TXT_T003_Note", 5);
   auto text = Make("TXT_T003_Note");
   EXPECT_EQ(dynamic_cast<Otpf::CStaticText&>(*text).GetOwnerName(), "TAB_T003_Basic");
