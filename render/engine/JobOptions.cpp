@@ -32,13 +32,25 @@ const PrivateGateRow kPrivateGateTable[kPrivateGateRows] = {
 namespace {
 
 using Otpf::kPropAddin;
+using Otpf::kPropBackCoverTray;
+using Otpf::kPropBalancedSignatureSheets;
+using Otpf::kPropBannerMode;
+using Otpf::kPropBannerTray;
+using Otpf::kPropColorLock;
 using Otpf::kPropColorMode;
 using Otpf::kPropCopies;
 using Otpf::kPropDuplex;
+using Otpf::kPropInsertTray;
 using Otpf::kPropLayoutKind;
+using Otpf::kPropPageTextOption1;
+using Otpf::kPropPageTextOption2;
 using Otpf::kPropPagesPerSheet;
 using Otpf::kPropPaperType;
+using Otpf::kPropPdlBannerTray;
 using Otpf::kPropPosterLayout;
+using Otpf::kPropPunchEdge;
+using Otpf::kPropSignatureSheets;
+using Otpf::kPropStapleEdge;
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 constexpr uint16_t kFunctionDirectBlt = 4354;
@@ -146,7 +158,7 @@ bool IsLargeMixedPaper(const OptionReader& read) {
   return false;
 }
 
-// The comment's orientation and staple code from property 326.
+// The comment's orientation and staple code from the staple edge.
 uint16_t CommentOrientationCode(const OptionReader& read, uint16_t code) {
   const bool portrait = read.Feature("Orientation", "Portrait");
   if (code == 774) {
@@ -202,7 +214,7 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   s.colorDetectLimit = 0;
   s.colorDetectMode = 0;
   if (s.colorDetect) {
-    const uint32_t lock = read.Value(5126);
+    const uint32_t lock = read.Value(kPropColorLock);
     s.colorDetectLimit = static_cast<uint8_t>(lock & 0xFF);
     const uint32_t kind = (lock >> 8) & 0xF;
     if (kind <= 2)
@@ -244,8 +256,9 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   if (s.bookletMode) {
     const uint32_t finishing = read.Byte(446);
     s.bookletKind = finishing <= 2 ? static_cast<int32_t>(finishing) : 0;
-    if (s.bookletKind == 1) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(4364));
-    if (s.bookletKind == 2) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(323));
+    if (s.bookletKind == 1)
+      s.sheetsPerSignature = static_cast<uint16_t>(read.Value(kPropBalancedSignatureSheets));
+    if (s.bookletKind == 2) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(kPropSignatureSheets));
     if (s.bookletKind == 1 && read.Capability("*CapSupport_TJCL_BKTP:")) {
       if (read.Capability("*CapSupport_COMBO_BKLT_FINISHING:"))
         s.bookletFoldStaple = read.Byte(465) == 2 ? 1 : 0;
@@ -260,8 +273,8 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   s.pageTexts[1] = texts && !read.Set(1288) ? 1 : 0;
   s.pageTextOptions[0] = s.pageTextOptions[1] = 0;
   if (texts) {
-    s.pageTextOptions[0] = static_cast<int32_t>(read.Value(1286));
-    s.pageTextOptions[1] = static_cast<int32_t>(read.Value(1287));
+    s.pageTextOptions[0] = static_cast<int32_t>(read.Value(kPropPageTextOption1));
+    s.pageTextOptions[1] = static_cast<int32_t>(read.Value(kPropPageTextOption2));
   }
   const bool grouped = s.pagesPerSide > 1 || s.bookletMode;
   s.perPagePaper = read.Is(262, 267) && !grouped ? 1 : 0;
@@ -279,19 +292,19 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   // Banner and interposer sheets.
   const bool interposeByPdl = read.Capability("*CapSupport_INTERPOSER_BY_PDL:");
   if (interposeByPdl && read.Is(404, 1)) {
-    s.coverTray = static_cast<uint16_t>(read.Value(407));
+    s.coverTray = static_cast<uint16_t>(read.Value(kPropPdlBannerTray));
     s.frontCoverMode = read.Set(1340) && s.coverTray != 264 ? 1 : 2;
   } else {
-    const uint32_t banner = read.Value(332);
+    const uint32_t banner = read.Value(kPropBannerMode);
     s.frontCoverMode = banner == 1 ? 1 : banner == 2 && pdlVersion > 0x0101FFFF ? 2 : 0;
-    s.coverTray = static_cast<uint16_t>(read.Value(333));
+    s.coverTray = static_cast<uint16_t>(read.Value(kPropBannerTray));
   }
   s.backCover = s.insertedSheets = 0;
   if (interposeByPdl) {
     s.backCover = read.Is(405, 1) ? 1 : 0;
     s.insertedSheets = read.Is(406, 1) ? 1 : 0;
-    s.backCoverTray = static_cast<uint16_t>(read.Value(408));
-    s.insertTray = static_cast<uint16_t>(read.Value(409));
+    s.backCoverTray = static_cast<uint16_t>(read.Value(kPropBackCoverTray));
+    s.insertTray = static_cast<uint16_t>(read.Value(kPropInsertTray));
   }
   if (mailbox) s.frontCoverMode = s.backCover = s.insertedSheets = 0;
   // The inserted-sheet table counts only with inserted sheets on: page
@@ -318,8 +331,8 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   // Copies and order.
   s.addinSwitch = static_cast<int32_t>(read.Value(kPropAddin));
   s.transposeImages = s.addinSwitch != 0 ? 0 : 1;
-  s.prop326 = static_cast<uint16_t>(read.Value(326));
-  s.prop344 = static_cast<uint16_t>(read.Value(344));
+  s.prop326 = static_cast<uint16_t>(read.Value(kPropStapleEdge));
+  s.prop344 = static_cast<uint16_t>(read.Value(kPropPunchEdge));
   s.noMargins = read.Is(383, 1) ? 1 : 0;
   s.specifiedMargins = read.Is(387, 1) ? 1 : 0;
   s.copies = static_cast<uint16_t>(read.Value(kPropCopies));
