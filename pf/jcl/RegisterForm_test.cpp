@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,10 +54,7 @@ class RegisterFormTest : public ottest::MachineRootTest {
     m_manager->printer = m_printer->Get();
     m_data.SetDeviceModelMgr(m_manager.get());
   }
-  void TearDown() override {
-    unsetenv("OT_MODULE_PATH");  // set by the fake's installation
-    pal::UnregisterAllInProcessModules();
-  }
+  void TearDown() override { pal::UnregisterAllInProcessModules(); }
 
   // Places a form file in the machine root; its Windows path.
   WString Place(const std::string& bytes, const WString& path = W("C:\\forms\\LOGO.prn")) {
@@ -215,7 +211,8 @@ TEST_F(RegisterFormTest, CredentialsFromTheComponentReachTheHeaderAndAreWipedAft
   ASSERT_EQ(without.Execute(), 1);
   EXPECT_EQ(services.queries, 0);
 
-  ASSERT_TRUE(ottest::RegisterCredentialComponentFake());
+  ottest::CredentialComponentFake component;
+  ASSERT_TRUE(component.Register());
   CUICmd_RegisterForm command(&m_data, nullptr, Place(Fixture("enter-language.prn")).c_str());
   ASSERT_EQ(command.Execute(), 1);
   EXPECT_EQ(services.queries, 1);
@@ -247,7 +244,8 @@ TEST_F(RegisterFormTest, AFailedOrCancelledCredentialQuerySpoolsNothing) {
   ottest::PrintTimeServicesDouble services;
   ottest::ScopedPrintTimeServices installed(&services);
   m_manager->options["AccountingSystem"] = "UseTool";
-  ASSERT_TRUE(ottest::RegisterCredentialComponentFake());
+  ottest::CredentialComponentFake component;
+  ASSERT_TRUE(component.Register());
   for (const auto answer : {ottest::PrintTimeServicesDouble::Answer::Fail,
                             ottest::PrintTimeServicesDouble::Answer::Cancel}) {
     services.answer = answer;

@@ -32,13 +32,63 @@ const PrivateGateRow kPrivateGateTable[kPrivateGateRows] = {
 namespace {
 
 using Otpf::kPropAddin;
+using Otpf::kPropBackCoverOn;
+using Otpf::kPropBackCoverTray;
+using Otpf::kPropBalancedSignatureSheets;
+using Otpf::kPropBannerMode;
+using Otpf::kPropBannerTray;
+using Otpf::kPropBookletFinishing;
+using Otpf::kPropBookletFoldStaple;
+using Otpf::kPropBookletKind;
+using Otpf::kPropCollate;
+using Otpf::kPropColorLock;
+using Otpf::kPropColorLockOn;
 using Otpf::kPropColorMode;
 using Otpf::kPropCopies;
+using Otpf::kPropCopyCountLocked;
+using Otpf::kPropCropToClip;
 using Otpf::kPropDuplex;
+using Otpf::kPropDuplexOption;
+using Otpf::kPropFewColorPrint;
+using Otpf::kPropInsertOn;
+using Otpf::kPropInsertSheet1;
+using Otpf::kPropInsertTray;
 using Otpf::kPropLayoutKind;
+using Otpf::kPropMixedSizeFit;
+using Otpf::kPropNearGray;
+using Otpf::kPropNoDriverCollation;
+using Otpf::kPropNoMargins;
+using Otpf::kPropOutputPaper;
+using Otpf::kPropPageItem1;
+using Otpf::kPropPageItem1On;
+using Otpf::kPropPageText1;
+using Otpf::kPropPageText2;
+using Otpf::kPropPageTextOption1;
+using Otpf::kPropPageTextOption2;
 using Otpf::kPropPagesPerSheet;
+using Otpf::kPropPageTextsFirst;
 using Otpf::kPropPaperType;
+using Otpf::kPropPdlBannerOn;
+using Otpf::kPropPdlBannerPrinted;
+using Otpf::kPropPdlBannerTray;
+using Otpf::kPropPerPageDuplex;
 using Otpf::kPropPosterLayout;
+using Otpf::kPropPosterMarks;
+using Otpf::kPropPunchEdge;
+using Otpf::kPropPunchKind;
+using Otpf::kPropRecallMode;
+using Otpf::kPropRecallName;
+using Otpf::kPropRenderOption1;
+using Otpf::kPropRenderOption2;
+using Otpf::kPropReverseOrder;
+using Otpf::kPropSignatureSheets;
+using Otpf::kPropSkipEmptyPages;
+using Otpf::kPropSlipSheetCopy;
+using Otpf::kPropSlipSheets;
+using Otpf::kPropSpecifiedMargins;
+using Otpf::kPropStapleEdge;
+using Otpf::kPropStoreInPrinter;
+using Otpf::kPropTonerSave;
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 constexpr uint16_t kFunctionDirectBlt = 4354;
@@ -146,7 +196,7 @@ bool IsLargeMixedPaper(const OptionReader& read) {
   return false;
 }
 
-// The comment's orientation and staple code from property 326.
+// The comment's orientation and staple code from the staple edge.
 uint16_t CommentOrientationCode(const OptionReader& read, uint16_t code) {
   const bool portrait = read.Feature("Orientation", "Portrait");
   if (code == 774) {
@@ -191,18 +241,18 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   }
 
   // Colour.
-  s.nearGray = read.Set(1289) ? 1 : 0;
+  s.nearGray = read.Set(kPropNearGray) ? 1 : 0;
   switch (read.Value(kPropColorMode)) {
     case 1: s.colorMode = 1; break;
     case 2: s.colorMode = 2; break;
     case 3: s.colorMode = s.nearGray ? 0 : 2; break;
     default: s.colorMode = 0; break;
   }
-  s.colorDetect = read.Set(4129) && read.Byte(5153) == 1 && s.colorMode == 0 ? 1 : 0;
+  s.colorDetect = read.Set(kPropColorLockOn) && read.Byte(kPropFewColorPrint) == 1 && s.colorMode == 0 ? 1 : 0;
   s.colorDetectLimit = 0;
   s.colorDetectMode = 0;
   if (s.colorDetect) {
-    const uint32_t lock = read.Value(5126);
+    const uint32_t lock = read.Value(kPropColorLock);
     s.colorDetectLimit = static_cast<uint8_t>(lock & 0xFF);
     const uint32_t kind = (lock >> 8) & 0xF;
     if (kind <= 2)
@@ -219,7 +269,7 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   s.pagesPerSide = 1;
   for (uint16_t value : kNupValues)
     if (nup == value) s.pagesPerSide = value;
-  s.skipEmptyPages = read.Set(1334) ? 1 : 0;
+  s.skipEmptyPages = read.Set(kPropSkipEmptyPages) ? 1 : 0;
   s.printMode = ReadPrintMode(context);
   const bool boxPrint = read.Capability("*CapSupport_CONST_BOXPRINT:");
   const bool mailbox = boxPrint && s.printMode == kPrintModeMailbox;
@@ -236,68 +286,70 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
     posterCode = true;
   }
   if (!posterCode) s.posterMode = 0;
-  s.posterMarks = s.posterMode && read.Set(1285) ? 1 : 0;
+  s.posterMarks = s.posterMode && read.Set(kPropPosterMarks) ? 1 : 0;
   s.bookletMode = layout == 2 && !mailbox ? 1 : 0;
   s.bookletKind = 0;
   s.sheetsPerSignature = 0;
   s.bookletFoldStaple = 0;
   if (s.bookletMode) {
-    const uint32_t finishing = read.Byte(446);
+    const uint32_t finishing = read.Byte(kPropBookletKind);
     s.bookletKind = finishing <= 2 ? static_cast<int32_t>(finishing) : 0;
-    if (s.bookletKind == 1) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(4364));
-    if (s.bookletKind == 2) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(323));
+    if (s.bookletKind == 1)
+      s.sheetsPerSignature = static_cast<uint16_t>(read.Value(kPropBalancedSignatureSheets));
+    if (s.bookletKind == 2) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(kPropSignatureSheets));
     if (s.bookletKind == 1 && read.Capability("*CapSupport_TJCL_BKTP:")) {
       if (read.Capability("*CapSupport_COMBO_BKLT_FINISHING:"))
-        s.bookletFoldStaple = read.Byte(465) == 2 ? 1 : 0;
+        s.bookletFoldStaple = read.Byte(kPropBookletFinishing) == 2 ? 1 : 0;
       else
-        s.bookletFoldStaple = read.Typed(1328, kPropNumber) == 1 ? 1 : 0;
+        s.bookletFoldStaple = read.Typed(kPropBookletFoldStaple, kPropNumber) == 1 ? 1 : 0;
     }
   }
 
   // Header and footer texts.
-  const bool texts = read.HasText(297) && read.HasText(299);
-  s.pageTexts[0] = texts && read.Set(1288) ? 1 : 0;
-  s.pageTexts[1] = texts && !read.Set(1288) ? 1 : 0;
+  const bool texts = read.HasText(kPropPageText1) && read.HasText(kPropPageText2);
+  s.pageTexts[0] = texts && read.Set(kPropPageTextsFirst) ? 1 : 0;
+  s.pageTexts[1] = texts && !read.Set(kPropPageTextsFirst) ? 1 : 0;
   s.pageTextOptions[0] = s.pageTextOptions[1] = 0;
   if (texts) {
-    s.pageTextOptions[0] = static_cast<int32_t>(read.Value(1286));
-    s.pageTextOptions[1] = static_cast<int32_t>(read.Value(1287));
+    s.pageTextOptions[0] = static_cast<int32_t>(read.Value(kPropPageTextOption1));
+    s.pageTextOptions[1] = static_cast<int32_t>(read.Value(kPropPageTextOption2));
   }
   const bool grouped = s.pagesPerSide > 1 || s.bookletMode;
-  s.perPagePaper = read.Is(262, 267) && !grouped ? 1 : 0;
+  s.perPagePaper = read.Is(kPropOutputPaper, 267) && !grouped ? 1 : 0;
   s.perPageTray = grouped ? 0 : 1;
-  s.saveMode = read.Is(336, 1) ? 1 : 0;
-  s.slipSheetMode = !read.Set(1313) ? 0 : (read.Byte(441) != 0 ? 2 : 1);
-  s.perPageDuplex = read.Set(1350) && read.Set(4103) && pdlVersion > 0x01020007 && !grouped &&
-                         s.printMode != kPrintModeMailbox && !s.posterMode && !s.saveMode && s.slipSheetMode == 0
-                     ? 1
-                     : 0;
-  s.renderOption[0] = pdlVersion < 0x01010701 ? -1 : (read.Set(1293) ? 1 : 0);
-  s.renderOption[1] = pdlVersion < 0x01010701 ? -1 : (read.Set(1294) ? 1 : 0);
-  s.recallMode = read.Is(339, 1) && read.HasText(340) ? 1 : 0;
+  s.saveMode = read.Is(kPropStoreInPrinter, 1) ? 1 : 0;
+  s.slipSheetMode = !read.Set(kPropSlipSheets) ? 0 : (read.Byte(kPropSlipSheetCopy) != 0 ? 2 : 1);
+  s.perPageDuplex = read.Set(kPropPerPageDuplex) && read.Set(kPropDuplexOption) && pdlVersion > 0x01020007 &&
+                            !grouped && s.printMode != kPrintModeMailbox && !s.posterMode && !s.saveMode &&
+                            s.slipSheetMode == 0
+                        ? 1
+                        : 0;
+  s.renderOption[0] = pdlVersion < 0x01010701 ? -1 : (read.Set(kPropRenderOption1) ? 1 : 0);
+  s.renderOption[1] = pdlVersion < 0x01010701 ? -1 : (read.Set(kPropRenderOption2) ? 1 : 0);
+  s.recallMode = read.Is(kPropRecallMode, 1) && read.HasText(kPropRecallName) ? 1 : 0;
 
   // Banner and interposer sheets.
   const bool interposeByPdl = read.Capability("*CapSupport_INTERPOSER_BY_PDL:");
-  if (interposeByPdl && read.Is(404, 1)) {
-    s.coverTray = static_cast<uint16_t>(read.Value(407));
-    s.frontCoverMode = read.Set(1340) && s.coverTray != 264 ? 1 : 2;
+  if (interposeByPdl && read.Is(kPropPdlBannerOn, 1)) {
+    s.coverTray = static_cast<uint16_t>(read.Value(kPropPdlBannerTray));
+    s.frontCoverMode = read.Set(kPropPdlBannerPrinted) && s.coverTray != 264 ? 1 : 2;
   } else {
-    const uint32_t banner = read.Value(332);
+    const uint32_t banner = read.Value(kPropBannerMode);
     s.frontCoverMode = banner == 1 ? 1 : banner == 2 && pdlVersion > 0x0101FFFF ? 2 : 0;
-    s.coverTray = static_cast<uint16_t>(read.Value(333));
+    s.coverTray = static_cast<uint16_t>(read.Value(kPropBannerTray));
   }
   s.backCover = s.insertedSheets = 0;
   if (interposeByPdl) {
-    s.backCover = read.Is(405, 1) ? 1 : 0;
-    s.insertedSheets = read.Is(406, 1) ? 1 : 0;
-    s.backCoverTray = static_cast<uint16_t>(read.Value(408));
-    s.insertTray = static_cast<uint16_t>(read.Value(409));
+    s.backCover = read.Is(kPropBackCoverOn, 1) ? 1 : 0;
+    s.insertedSheets = read.Is(kPropInsertOn, 1) ? 1 : 0;
+    s.backCoverTray = static_cast<uint16_t>(read.Value(kPropBackCoverTray));
+    s.insertTray = static_cast<uint16_t>(read.Value(kPropInsertTray));
   }
   if (mailbox) s.frontCoverMode = s.backCover = s.insertedSheets = 0;
   // The inserted-sheet table counts only with inserted sheets on: page
   // output walks its entries whatever the switch says.
   for (WORD k = 0; k < 20; ++k)
-    s.insertAt[k] = s.insertedSheets ? static_cast<uint16_t>(read.Value(static_cast<WORD>(1834 + k))) : 0;
+    s.insertAt[k] = s.insertedSheets ? static_cast<uint16_t>(read.Value(static_cast<WORD>(kPropInsertSheet1 + k))) : 0;
 
   // A chosen watermark is stamped on every logical page: the user-interface
   // plug-in draws it at each page's end once the page query asks for it.
@@ -306,8 +358,8 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   // Page items.
   s.pageItemsOn = 0;
   for (WORD k = 0; k < 6; ++k) {
-    const bool on = read.Byte(static_cast<WORD>(1296 + k)) == 1;
-    s.pageItems[k] = on ? static_cast<int16_t>(read.Value(static_cast<WORD>(351 + k))) : -1;
+    const bool on = read.Byte(static_cast<WORD>(kPropPageItem1On + k)) == 1;
+    s.pageItems[k] = on ? static_cast<int16_t>(read.Value(static_cast<WORD>(kPropPageItem1 + k))) : -1;
     if (on) s.pageItemsOn = 1;
   }
   s.bookletPageItems = s.pageItemsOn && layout == 2 && nup == 1 &&
@@ -318,28 +370,29 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   // Copies and order.
   s.addinSwitch = static_cast<int32_t>(read.Value(kPropAddin));
   s.transposeImages = s.addinSwitch != 0 ? 0 : 1;
-  s.prop326 = static_cast<uint16_t>(read.Value(326));
-  s.prop344 = static_cast<uint16_t>(read.Value(344));
-  s.noMargins = read.Is(383, 1) ? 1 : 0;
-  s.specifiedMargins = read.Is(387, 1) ? 1 : 0;
+  s.stapleEdge = static_cast<uint16_t>(read.Value(kPropStapleEdge));
+  s.punchEdge = static_cast<uint16_t>(read.Value(kPropPunchEdge));
+  s.noMargins = read.Is(kPropNoMargins, 1) ? 1 : 0;
+  s.specifiedMargins = read.Is(kPropSpecifiedMargins, 1) ? 1 : 0;
   s.copies = static_cast<uint16_t>(read.Value(kPropCopies));
-  s.collate = read.Is(18, 1) ? 1 : 0;
+  s.collate = read.Is(kPropCollate, 1) ? 1 : 0;
   s.driverCollation = s.copies != 1 && s.collate && blockA != nullptr && blockB != nullptr &&
-                              read.Typed(8206, kPropNumber) == 0
+                              read.Typed(kPropNoDriverCollation, kPropNumber) == 0
                           ? 1
                           : 0;
-  s.reverseOrder = read.Set(1312) ? 1 : 0;
-  // Option 1339 marks a watermark job only together with the job flag, and
-  // no step of the job sets that flag: the option never marks the job.
+  s.reverseOrder = read.Set(kPropReverseOrder) ? 1 : 0;
+  // The security-marking option marks a watermark job only together with the
+  // job flag, and no step of the job sets that flag: the option never marks
+  // the job.
   s.watermarkOption = 0;
   s.storeWholeDocument = s.driverCollation || s.reverseOrder || s.watermarkOption || s.addinSwitch != 0 ? 1 : 0;
   s.summarySwitch = 1;
-  s.tonerSave = read.Set(1320) ? 1 : 0;
+  s.tonerSave = read.Set(kPropTonerSave) ? 1 : 0;
   if (s.bookletFoldStaple || s.saveMode || s.watermarkOption) s.headerDeferred = 1;
 
   // Device features.
   s.emphasisPrint = read.FeatureCode("UniversalEmphasisPrint", kEmphasisPrints, 0);
-  s.cropToClip = read.Set(29253) ? 1 : 0;
+  s.cropToClip = read.Set(kPropCropToClip) ? 1 : 0;
   s.dualColor = s.dualColorSaturation = s.dualColorExtended = 0;
   if (read.Feature("DualColorPrint", "On")) {
     s.dualColor = read.FeatureCode("OutputColor", kDualColors, 0);
@@ -353,10 +406,10 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   s.commentExtension = read.Feature("pfsst_PJLJobInfoCommentExtention", "On") ? 1 : 0;
   if (s.commentExtension) {
     s.biFoldAndStaple = read.Feature("FoldingType", "BiFoldAndStapleMultiple") ? 1 : 0;
-    s.stapleCode = CommentOrientationCode(read, s.prop326);
-    s.punchKind = static_cast<uint8_t>(read.Byte(445));
-    s.punchCode = MixedSizeCode(read, s.prop344);
-    s.mixedSizeType = !read.Set(1330) ? 1
+    s.stapleCode = CommentOrientationCode(read, s.stapleEdge);
+    s.punchKind = static_cast<uint8_t>(read.Byte(kPropPunchKind));
+    s.punchCode = MixedSizeCode(read, s.punchEdge);
+    s.mixedSizeType = !read.Set(kPropMixedSizeFit) ? 1
                       : read.Feature("pfsst_MixSizeSettingPattern", "Second") && read.Feature("FitToOrientation", "On")
                           ? 3
                           : 2;
@@ -374,7 +427,7 @@ int JobOptHasOwnerTokens(PdevView* bridge) {
 int JobOptFindTokenDef(EnginePdev* context, uint16_t function, PrivateGateRow* out) {
   if (context == nullptr) return -1;
   const OptionReader read(context);
-  if (function == kFunctionDirectBlt && read.Typed(1333, kPropNumber) != 0) return -1;
+  if (function == kFunctionDirectBlt && read.Typed(kPropCopyCountLocked, kPropNumber) != 0) return -1;
   const bool ownerTokens = JobOptHasOwnerTokens(context->pdev) == 1;
   const uint32_t version = context->escape.pdlVersion;
   if (version < kGateLowestVersion || version > kGateHighestVersion) return -1;

@@ -338,7 +338,8 @@ TEST_P(PromptSecretsTest, PasswordsTypedAtPrintingLieNowhereInClear) {
   EXPECT_EQ(again.status, 0) << again.out << again.err;
 
   EXPECT_EQ(run("set --scope printer AccountPopup_User=Off AccountingSystem=UseTool").status, 0);
-  ASSERT_TRUE(ottest::RegisterCredentialComponentFake());
+  ottest::CredentialComponentFake component;
+  ASSERT_TRUE(component.Register());
   std::ofstream(m_raw / "component-script") << "0\nUserID=ann\nPassword=" << componentPassword.text << "\n";
   ottest::ScopedEnv componentScript("OTCREDFAKE_SCRIPT", (m_raw / "component-script").string());
   ottest::ScopedEnv componentRecord("OTCREDFAKE_RECORD", (m_raw / "component-record").string());

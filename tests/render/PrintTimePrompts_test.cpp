@@ -309,12 +309,13 @@ TEST_F(PrintTimePrompts, TheCredentialComponentOfEitherGenerationAsksForTheJobsA
     for (const WCHAR* id : {W("CLSID\\{8970D370-46AA-4BA5-807D-625599B5D5FF}"),
                             W("CLSID\\{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}")})
       RegDeleteTreeW(HKEY_CLASSES_ROOT, id);
+    ottest::CredentialComponentFake component;
     if (c.registered != Registered::None) {
       const ottest::CredentialGenerations generations = c.registered == Registered::Second ? ottest::CredentialGenerations::Second
                                                         : c.registered == Registered::First
                                                             ? ottest::CredentialGenerations::First
                                                             : ottest::CredentialGenerations::Both;
-      ASSERT_TRUE(ottest::RegisterCredentialComponentFake(generations));
+      ASSERT_TRUE(component.Register(generations));
     }
     std::ofstream(folder / "script", std::ios::trunc) << c.script;
     fs::remove(folder / "record");

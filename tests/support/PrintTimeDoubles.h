@@ -16,6 +16,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/jcl/PrintTimeServices.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace ottest {
 
@@ -84,11 +85,23 @@ class ScopedPrintTimeServices {
 // The generations of the credential component a test registers.
 enum class CredentialGenerations { Second, First, Both };
 
-// Registers the fake credential component in the machine root (by default
-// its second generation only) and lets the loader find the build's test
-// modules; false when the registry refuses.
-inline bool RegisterCredentialComponentFake(CredentialGenerations generations = CredentialGenerations::Second) {
-  setenv("OT_MODULE_PATH", (BinaryDir() + "/testdata/modules").c_str(), 1);
+// The fake credential component: Register places it in the machine root (by
+// default its second generation only) and lets the loader find the build's
+// test modules until the fake goes, so a failed assertion leaves no search
+// path behind for the next test.
+class CredentialComponentFake {
+ public:
+  CredentialComponentFake() : m_modulePath("OT_MODULE_PATH") {}
+
+  // False when the registry refuses.
+  bool Register(CredentialGenerations generations = CredentialGenerations::Second);
+
+ private:
+  ScopedEnv m_modulePath;
+};
+
+inline bool CredentialComponentFake::Register(CredentialGenerations generations) {
+  m_modulePath.Set(BinaryDir() + "/testdata/modules");
   std::vector<WString> classes;
   if (generations != CredentialGenerations::Second) classes.push_back(W("{8970D370-46AA-4BA5-807D-625599B5D5FF}"));
   if (generations != CredentialGenerations::First) classes.push_back(W("{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}"));

@@ -76,7 +76,8 @@ TEST_F(CredentialComponent, EachGenerationIsGivenItsOwnFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ottest::ScopedMachineRoot root;
-    ASSERT_TRUE(ottest::RegisterCredentialComponentFake(c.registered));
+    ottest::CredentialComponentFake component;
+    ASSERT_TRUE(component.Register(c.registered));
     EXPECT_TRUE(Otpf::IsHelperComServerAvailable());
     Script("0\nUserID=ann\nAccountID=42\nDomain=office\n");
     Otpf::AccountCredentials credentials{};
@@ -92,7 +93,8 @@ TEST_F(CredentialComponent, EachGenerationIsGivenItsOwnFields) {
 }
 
 TEST_F(CredentialComponent, TheAnswerFillsWhatFitsAndScramblesThePassword) {
-  ASSERT_TRUE(ottest::RegisterCredentialComponentFake(CredentialGenerations::Both));
+  ottest::CredentialComponentFake component;
+  ASSERT_TRUE(component.Register(CredentialGenerations::Both));
   const std::string longId(33, 'u');
   struct Case {
     const char* name;

@@ -55,8 +55,9 @@ TEST_F(AccountingDialogTest, TheToolIsOfferedOnlyWithItsServer) {
   };
   for (const Row& row : {Row{"without the server", false, false}, Row{"with the server", true, true}}) {
     SCOPED_TRACE(row.name);
+    ottest::CredentialComponentFake server;
     if (row.server) {
-      ASSERT_TRUE(ottest::RegisterCredentialComponentFake());
+      ASSERT_TRUE(server.Register());
     }
     ASSERT_EQ(Data().SetOptionString("pfsst_FeatureSet", "OT"), S_OK);
     ASSERT_EQ(Data().SetOptionString("AccountingSystem", "UseTool"), S_OK);

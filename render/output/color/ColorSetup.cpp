@@ -15,7 +15,9 @@
 namespace Otrender {
 namespace {
 
+using Otpf::kPropBlackConversion;
 using Otpf::kPropColorMode;
+using Otpf::kPropGrayHandling;
 using Otpf::kPropIccProfile1On;
 using Otpf::kPropIccProfile1Path;
 using Otpf::kPropIccProfile2IsProfile1;
@@ -344,9 +346,9 @@ int ClrConvertPixels(ColorSetup* setup, int32_t* contentState, OutputEngine& eng
   request.colorMode = Read16(engine, kPropColorMode, mode) ? Signed16(mode) : 0;
   request.standard = setup->standard;
   request.icc1 = setup->icc1;
-  const uint32_t gray = engine.PropNumber(455, 1);
+  const uint32_t gray = engine.PropNumber(kPropGrayHandling, 1);
   if (gray == kUnreadable) return -1;
-  const uint32_t black = engine.PropNumber(454, 1);
+  const uint32_t black = engine.PropNumber(kPropBlackConversion, 1);
   if (black == kUnreadable) return -1;
   // Conversion kind 1 answers to values 2 and 3, kind 0 to 1 and 3.
   const uint32_t ownValue = kind == 1 ? 2 : 1;

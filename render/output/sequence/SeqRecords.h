@@ -179,8 +179,8 @@ struct JobSettings {
   int32_t pageItemsOn = 0;
   int32_t bookletPageItems = 0;
   int16_t pageItems[6] = {-1, -1, -1, -1, -1, -1};
-  uint16_t prop326 = 0;
-  uint16_t prop344 = 0;
+  uint16_t stapleEdge = 0;  // the staple edge's feed-code word
+  uint16_t punchEdge = 0;  // the punch edge's feed-code word
   int32_t specifiedMargins = 0;  // property 387 is 1
   uint16_t copies = 1;
   int32_t watermarkOption = 0;  // property 1339 with the job flag
