@@ -460,6 +460,13 @@ void CDspTreeTab::AddOptItem(const OPTITEM& item) { m_items.push_back(item); }
 
 namespace {
 
+// The feature's "*Action:" values open a dialog: its name in `dialog`.
+bool ReadsOpenDialog(const std::vector<std::string>& action, std::string& dialog) {
+  if (action.size() < 2 || action.front() != "OpenDialog") return false;
+  dialog = action[1];
+  return true;
+}
+
 // Every feature a layout shows below it, and those of the menus its
 // controls drop down.
 void CollectPlacedFeatures(IDataMgr& dataMgr, const std::string& name, std::vector<std::string>& features) {
@@ -516,8 +523,9 @@ bool KeptBySheet(IDataMgr& dataMgr, int sheetKind, const std::string& feature) {
       break;
     case kTreeInputAction: {
       std::vector<std::string> action;
+      std::string dialog;
       dataMgr.GetFeatureAttributeValues(feature, "*Action:", action);
-      return action.size() >= 2 && action.front() == "OpenDialog";
+      return ReadsOpenDialog(action, dialog);
     }
     default:
       return false;
@@ -572,15 +580,6 @@ std::vector<std::string> DetailsTreeFeatures(IDataMgr& dataMgr, int sheetKind) {
 bool HoldsDetailsNode(IDataMgr& dataMgr, const std::string& layout) {
   std::list<std::string> nodes;
   return dataMgr.EnumLayout(layout, nodes, true) && std::find(nodes.begin(), nodes.end(), kDetailNode) != nodes.end();
-}
-
-bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std::string>& features) {
-  CollectPlacedFeatures(*m_dataMgr, name, features);
-  return true;
-}
-
-bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
-  return KeptBySheet(*m_dataMgr, m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument, feature);
 }
 
 bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
@@ -654,12 +653,6 @@ INT64 CDspTreeTab::OpenDialogByName(const std::string& dialog, HWND parent) {
   if (!display) return 0;
   display->SetParentWnd(parent);
   return RunTreeTabDialogCommand(display.get(), m_dataMgr, dialog);
-}
-
-bool CDspTreeTab::ReadsOpenDialog(const std::vector<std::string>& action, std::string& dialog) const {
-  if (action.size() < 2 || action.front() != "OpenDialog") return false;
-  dialog = action[1];
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

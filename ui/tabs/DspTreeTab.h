@@ -110,10 +110,6 @@ class CDspTreeTab : public CDspBase {
   virtual bool FindTreeRoot();
   virtual bool AddNode(const std::string& name, bool forced);
   virtual bool CollectUnplacedFeatures(std::vector<std::string>& features);
-  // Whether the feature is a row of the details: a named setting the tree
-  // can show and the sheet's OK stores, or a button that opens a dialog.
-  bool IsKeptBySheet(const std::string& feature);
-  virtual bool CollectLayoutFeatures(const std::string& name, std::vector<std::string>& features);
   virtual bool AddFeatureItems(const std::vector<std::string>& features);
   virtual bool RefreshItems();
   virtual bool ResetToDefaults();
@@ -147,9 +143,6 @@ class CDspTreeTab : public CDspBase {
   static TreeItemData* DataOf(const OPTITEM& item) { return reinterpret_cast<TreeItemData*>(item.UserData); }
   // The option icon of the "Layout" modules by id; null when none holds it.
   HANDLE LoadLayoutIcon(UINT id);
-  // The feature's first "*Action:" value is "OpenDialog": the dialog's name
-  // in `dialog`.
-  bool ReadsOpenDialog(const std::vector<std::string>& action, std::string& dialog) const;
   WString LoadLayoutName(const std::string& name);
   std::string HelpTopic();
 
