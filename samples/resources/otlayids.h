@@ -727,10 +727,16 @@
 #define IDC_UDN_D078_CREEPMARGINSIZE             6650
 #define IDC_BTN_T021_CREEPSETTINGS               6651
 
-// The MultiOffice 4500's fax tab: the button that opens the fax module's
-// phone book
+// The MultiOffice 4500's fax tab: the fax job's settings and the button
+// that opens the fax module's phone book
 #define IDD_TAB_T012_FAX                         1264
 #define IDC_BTN_T012_FAXEXETOOL                  6660
+#define IDC_CMB_T012_FAXRESOLUTION               6661
+#define IDC_TTL_T012_FAXRESOLUTION               16661
+#define IDC_CMB_T012_FAXPRINTREPORT              6662
+#define IDC_TTL_T012_FAXPRINTREPORT              16662
+#define IDC_CMB_T012_FAXSENDMARKER               6663
+#define IDC_TTL_T012_FAXSENDMARKER               16663
 
 // The perfect-binding settings sheet and the cover's tray selection
 // (templates 1230-1239, controls 6300-6399; a spin box's up-down control

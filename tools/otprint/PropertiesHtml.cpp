@@ -218,16 +218,20 @@ std::string RowText(const ControlView& c, size_t item) {
 std::string TabPageHtml(const SheetView& view, size_t tab) { return PageHtml(view.caption, view.tabs.at(tab)); }
 
 std::string PageHtml(const std::string& owner, const TabView& page) {
+  const int dpi = page.dpi;
+  const int fontPixels = page.fontPixels > 0 ? page.fontPixels : 16;
   // The page's own size; a page read without one is as large as its
-  // controls.
+  // controls. A combo box's rectangle holds its closed list as well, so only
+  // its field (as the style draws it: a line of the font and 10 pixels)
+  // reaches down the page.
+  const LONG field = fontPixels + MulDiv(10, dpi > 0 ? dpi : 96, 96);
   LONG width = page.size.cx;
   LONG height = page.size.cy;
   for (const ControlView& c : page.controls) {
     if (!c.shown) continue;
     width = std::max(width, c.rect.right);
-    height = std::max(height, c.rect.bottom);
+    height = std::max(height, c.type == "combo box" ? std::min(c.rect.bottom, c.rect.top + field) : c.rect.bottom);
   }
-  const int dpi = page.dpi;
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" << Escape(page.title) << " - "
       << Escape(owner) << "</title><style>" << kStyle << "</style></head>\n<body>\n<h1>" << Escape(page.title)
@@ -235,7 +239,7 @@ std::string PageHtml(const std::string& owner, const TabView& page) {
       << Px(width, dpi) << ";height:" << Px(height, dpi);
   // The page's font first; faces of its width after it, so that a caption
   // the page's font fits is not cut where that face is missing.
-  out << ";font-size:" << Px(page.fontPixels > 0 ? page.fontPixels : 16, dpi) << ";font-family:";
+  out << ";font-size:" << Px(fontPixels, dpi) << ";font-family:";
   if (!page.fontFace.empty()) out << "&quot;" << Escape(page.fontFace) << "&quot;,";
   out << "Tahoma,&quot;Liberation Sans&quot;,Arial,sans-serif\">\n";
   for (const ControlView& c : page.controls) {

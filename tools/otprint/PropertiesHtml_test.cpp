@@ -195,6 +195,10 @@ std::string HtmlCombinedPage(const std::vector<std::string>& files) {
           "  const within = {left: f.left + 1, right: f.right - 1, top: f.top + 1, bottom: f.bottom - 1};"
           "  if (c !== g && meet(r, f) && !inside(r, within))"
           "   c.dataset.overlaps = (c.dataset.overlaps || '') + g.dataset.id + ' '; }"
+          // How tall the page is drawn, and where the lowest thing drawn on
+          // it ends.
+          " let low = 0; for (const [, r] of drawn.concat(frames)) low = Math.max(low, r.bottom - y);"
+          " page.dataset.extent = [Math.round(page.clientHeight), Math.round(low)].join(',');"
           "}"
           "document.body.dataset.ran = 'yes';"
           "</script></body></html>\n";
@@ -399,8 +403,19 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
     built[tab].push_back({*it, dom.out.substr(from, to - from)});
   }
   ASSERT_EQ(built.size(), pages.size());
+  // Each page's drawn height and the bottom of the lowest thing drawn on it.
+  std::map<size_t, std::pair<int, int>> extents;
+  const std::regex extent("<section data-tab=\"(\\d+)\"><div class=\"page\"[^>]*? data-extent=\"(\\d+),(\\d+)\"");
+  for (auto it = std::sregex_iterator(dom.out.begin(), dom.out.end(), extent); it != std::sregex_iterator(); ++it)
+    extents[std::stoul((*it)[1].str())] = {std::stoi((*it)[2].str()), std::stoi((*it)[3].str())};
+  ASSERT_EQ(extents.size(), pages.size());
   for (size_t t = 0; t < pages.size(); ++t) {
     SCOPED_TRACE(pages[t].label);
+    // A page is as tall as its window, or as what it draws when that
+    // reaches lower: never a blank band below both (a closed list is not
+    // drawn).
+    const auto [drawnHeight, lowest] = extents[t + 1];
+    EXPECT_LE(drawnHeight, std::max<int>(pages[t].tab.size.cy, lowest) + 1) << "an empty band at the page's foot";
     std::vector<const otprint::ControlView*> shown;
     for (const otprint::ControlView& control : pages[t].tab.controls)
       if (control.shown) shown.push_back(&control);

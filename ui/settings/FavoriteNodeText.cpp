@@ -203,7 +203,11 @@ WString StripTitlePlaceholders(const WString& text) {
     out.erase(open, close - open + 1);
     open = out.find(W('['), open);
   }
-  return out;
+  // The blanks that stood beside a placeholder would double the one before
+  // " : ".
+  const size_t first = out.find_first_not_of(W(' '));
+  if (first == WString::npos) return {};
+  return out.substr(first, out.find_last_not_of(W(' ')) + 1 - first);
 }
 
 WString JoinSeparatorLocations(CFavoriteDataCache* cache) {
@@ -298,6 +302,14 @@ WString CNodeItem_Favorite_Text::MakeNodeText() {
   if (!m_cache->GetWide(feature, value, isDefault)) value.clear();
   // A secret shows one "*" per character, never its text.
   if (IsEncryptedFeature(feature)) value.assign(value.size(), W('*'));
+  // A length that the description keeps as text (the binding adjustments)
+  // reads as a number feature's length does: in the user's unit, under a
+  // title without the placeholder its box's label fills with the range.
+  const LengthRule* rule = FindLengthRule(feature);
+  INT32 number = 0;
+  if (rule != nullptr && !value.empty() && ParseDecimalInt(WideToUtf8(value).c_str(), &number))
+    return MarkFor(isDefault) + LengthTitle(m_dataMgr, StripTitlePlaceholders(RemoveNewlines(DisplayForm(title))), false) +
+           kSeparator + FormatLength(m_dataMgr, *rule, number, false);
   return MarkFor(isDefault) + DisplayForm(title) + kSeparator + value;
 }
 

@@ -154,6 +154,7 @@ TEST_F(FavoriteTreeTest, LabelsShowTheSettingsValuesAsTheSheetWould) {
   Feature("Passcode", "Text", "", {""});
   m_manager.attributes.features[{"Passcode", "*Security:"}] = {"Encrypt"};
   Feature("CreepGap", "Integer", "0", {"0"});
+  Feature("FinishingSizeShift_HeadTail", "Text", "0", {"0"});
   Feature("CustomPageWidth", "Integer", "2100", {"2100"});
   Feature("PaperSize", "PickOne", "A4", {"A4", "Custom"});
   Feature("StapleMixed", "PickOne", "Off", {"Off", "Staple1", "Staple4"});
@@ -163,7 +164,7 @@ TEST_F(FavoriteTreeTest, LabelsShowTheSettingsValuesAsTheSheetWould) {
       {"Passcode", W("Passcode")},     {"CreepGap", W("Gap [mm] %s")},     {"PaperSize", W("Paper size")},
       {"PaperSize.A4", W("A4")},       {"PaperSize.Custom", W("unknown")}, {"StapleMixed", W("Staple\nmixed")},
       {"StapleMixed.Off", W("Off")},   {"StapleOther", W("Staple")},       {"StapleOther.Off", W("Off")},
-      {"CustomPageWidth", W("Custom &width")}};
+      {"CustomPageWidth", W("Custom &width")}, {"FinishingSizeShift_HeadTail", W("Head and tail %s")}};
   const struct {
     const char* item;
     INT32 kind;
@@ -182,7 +183,13 @@ TEST_F(FavoriteTreeTest, LabelsShowTheSettingsValuesAsTheSheetWould) {
       {"SPN_Scale", Otpf::LayoutType_SpinEditBox, "ScaleHorizontal", "Millimeter", W(""), "Scale : 100.00"},
       {"DTP_Time", Otpf::LayoutType_SpinEditBox, "DelayedPrintTime", "Millimeter", W("0x905"), "*Time : 9:05"},
       {"EDT_Pass", Otpf::LayoutType_EditBox, "Passcode", "Millimeter", W("abc\u00e9"), "*Passcode : ****"},
-      {"SPN_Gap", Otpf::LayoutType_SpinEditBox, "CreepGap", "Millimeter", W("3"), "*Gap   : 3"},
+      {"SPN_Gap", Otpf::LayoutType_SpinEditBox, "CreepGap", "Millimeter", W("3"), "*Gap : 3"},
+      // A length the description keeps as text is shown as a length, its
+      // title without the range's placeholder.
+      {"SPN_HeadTail", Otpf::LayoutType_SpinEditBox, "FinishingSizeShift_HeadTail", "Inches", W("-20"),
+       "*Head and tail : -0.08"},
+      {"SPN_HeadTail", Otpf::LayoutType_SpinEditBox, "FinishingSizeShift_HeadTail", "Millimeter", W(""),
+       "Head and tail : 0.0"},
       {"CMB_Paper", Otpf::LayoutType_ComboBox, "PaperSize", "Millimeter", W("Custom"), "*Paper size : "},
       {"ND_D010_StapleInMenu", Otpf::LayoutType_Node, "StapleMixed", "Millimeter", W("Staple4"), "Staplemixed : Off"},
       {"ND_D010_SECOND_StapleInMenu", Otpf::LayoutType_Node, "StapleOther", "Millimeter", W("Staple4"),
@@ -332,9 +339,10 @@ TEST_F(FavoriteTreeTest, ATreeWithoutNodesHidesAndANewKeyNameDoesNotRebuild) {
 }
 
 TEST(FavoriteTreeText, TitlePlaceholdersGo) {
-  EXPECT_EQ(Otpf::StripTitlePlaceholders(W("Gap [mm] %s")), W("Gap  "));
+  EXPECT_EQ(Otpf::StripTitlePlaceholders(W("Gap [mm] %s")), W("Gap"));
   EXPECT_EQ(Otpf::StripTitlePlaceholders(W("A [b] c [d")), W("A  c [d"));
-  EXPECT_EQ(Otpf::StripTitlePlaceholders(W("%s%s x")), W(" x"));
+  EXPECT_EQ(Otpf::StripTitlePlaceholders(W("%s%s x")), W("x"));
+  EXPECT_EQ(Otpf::StripTitlePlaceholders(W(" %s ")), W(""));
 }
 
 // The tree of the sample's built-in setting, as `otprint settings show`
