@@ -12,6 +12,7 @@
 #include "pf/description/PrinterUserKey.h"
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 
@@ -75,7 +76,7 @@ bool CCstMessage::ShowForSetting(const std::string&, const std::string&, const C
 
 WString CCstMessage::KeyedFeatureName(const std::string& feature, const std::string& key) {
   WString name;
-  if (m_dataMgr != nullptr) m_dataMgr->GetFeatureDisplayNameString(feature, name);
+  if (m_dataMgr != nullptr) GetFeatureDisplayNameString(*m_dataMgr, feature, name);
   return RemoveMnemonics(SelectKeyedText(key, name));
 }
 
@@ -96,21 +97,21 @@ bool CCstMessage::GetSettingText(const std::string& feature, const std::string& 
   WString text;
   if (feature == "wmName") {
     if (option.empty()) {
-      m_dataMgr->GetOptionDisplayNameString("Watermark", "None", text);
+      GetOptionDisplayNameString(*m_dataMgr, "Watermark", "None", text);
     } else {
       // The watermark's own name, not the keyword it is listed under.
-      m_dataMgr->GetOptionWide(feature, text);
+      GetOptionWide(*m_dataMgr, feature, text);
     }
   } else if (IsHeaderFooterPosition(feature)) {
     if (option.empty()) {
-      m_dataMgr->GetOptionDisplayNameString("HFUserIDToPrint", "Off", text);
+      GetOptionDisplayNameString(*m_dataMgr, "HFUserIDToPrint", "Off", text);
     } else {
-      m_dataMgr->GetOptionDisplayNameString(feature, option, text);
+      GetOptionDisplayNameString(*m_dataMgr, feature, option, text);
     }
   } else if (feature == "HFFont") {
     text = Utf8ToWide(option);  // a font name
   } else {
-    m_dataMgr->GetOptionDisplayNameString(feature, option, text);
+    GetOptionDisplayNameString(*m_dataMgr, feature, option, text);
   }
   text = SelectKeyedText("", text);
   texts.push_back(RemoveMnemonics(name));

@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/Message.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 
@@ -163,7 +164,7 @@ CCstMessage_36::CCstMessage_36(IDataMgr* dataMgr, const WString& stringModules, 
 
 int CCstMessage_36::Show() {
   WString value;
-  if (GetDataMgr() != nullptr) GetDataMgr()->GetOptionWide(m_feature, value);
+  if (GetDataMgr() != nullptr) GetOptionWide(*GetDataMgr(), m_feature, value);
   return ShowWithArgs(value);
 }
 

@@ -31,20 +31,15 @@ class MessageDataMgr : public ottest::FakeDataMgr {
     text = it->second;
     return true;
   }
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override {
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** name) override {
     const auto it = featureNames.find(feature);
-    if (it == featureNames.end()) return false;
-    name = it->second;
-    return true;
+    if (it == featureNames.end()) return E_FAIL;
+    return handedOut.featureName.Text(it->second, name);
   }
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override {
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override {
     const auto it = optionNames.find({feature, option});
-    if (it == optionNames.end()) return false;
-    name = it->second;
-    return true;
-  }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return Otpf::GetOptionWide(model, feature, option);
+    if (it == optionNames.end()) return E_FAIL;
+    return handedOut.optionName.Text(it->second, name);
   }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     optionReads.push_back(feature);

@@ -178,7 +178,7 @@ bool IsCurrentOptionListed(IDataMgr* dataMgr, const std::string& feature) {
   std::string current;
   if (FAILED(dataMgr->GetOptionString(feature, current))) current.clear();
   std::vector<std::string> names;
-  dataMgr->GetOptionNameVector(feature, names, kPaperSizeAllOptions);
+  GetOptionNameVector(*dataMgr, feature, names, kPaperSizeAllOptions);
   for (const std::string& name : names)
     if (name == current) return true;
   return false;

@@ -111,11 +111,10 @@ class QueryDataMgr : public ottest::DataMgrDouble {
     options[feature] = option;
     return S_OK;
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
     const auto it = lists.find(feature);
     if (it == lists.end()) return E_FAIL;
-    names.insert(names.end(), it->second.begin(), it->second.end());
-    return S_OK;
+    return handedOut.options.List(it->second, names, count);
   }
   bool CollectOptionStates(ULONG_PTR, DWORD, const std::string& feature, CCstOptionsInfo& out) override {
     if (!collects) return false;

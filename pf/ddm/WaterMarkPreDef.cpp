@@ -11,6 +11,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/Watermark.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 
@@ -120,7 +121,7 @@ bool ReadWideAttribute(IDataMgr& dataMgr, const std::string& option, const std::
 
 CWaterMarkPreDef::CWaterMarkPreDef(IDataMgr& dataMgr) {
   std::list<std::string> options;
-  if (FAILED(dataMgr.GetOptionNameList(kListFeature, options, 0))) return;
+  if (FAILED(GetOptionNameList(dataMgr, kListFeature, options, 0))) return;
   for (const std::string& option : options) {
     WString name;
     // An option without a readable name cannot be offered; the empty name
@@ -231,19 +232,19 @@ HRESULT CWaterMarkPreDef::ApplyToFeatures(IDataMgr& dataMgr, const WString& name
   const std::string& option = found->second;
   LOGFONTW font{};
   ReadLogFont(dataMgr, option, font);
-  dataMgr.SetOptionWide("wmName", GetAttributeWide(dataMgr, option, "*Name:"));
+  SetOptionWide(dataMgr, "wmName", GetAttributeWide(dataMgr, option, "*Name:"));
   dataMgr.SetOptionString("wmType", GetAttributeText(dataMgr, option, "*Type:"));
-  dataMgr.SetOptionWide("wmText", GetAttributeWide(dataMgr, option, "*Text:"));
-  dataMgr.SetOptionWide("wmBitmap", GetAttributeWide(dataMgr, option, "*Bitmap:"));
+  SetOptionWide(dataMgr, "wmText", GetAttributeWide(dataMgr, option, "*Text:"));
+  SetOptionWide(dataMgr, "wmBitmap", GetAttributeWide(dataMgr, option, "*Bitmap:"));
   dataMgr.SetOptionString("wmTimeFormat", GetAttributeText(dataMgr, option, "*TimeFormat:"));
   dataMgr.SetBinaryValue("wmLogfont", reinterpret_cast<const BYTE*>(&font), sizeof(font));
-  dataMgr.SetOptionInt("wmColor", GetAttributeInt(dataMgr, option, "*Color:"));
-  dataMgr.SetOptionInt("wmAngle", GetAttributeInt(dataMgr, option, "*Angle:"));
-  dataMgr.SetOptionInt("wmDensity", GetAttributeInt(dataMgr, option, "*Density:"));
-  dataMgr.SetOptionInt("wmScale", GetAttributeInt(dataMgr, option, "*Scale:"));
+  SetOptionInt(dataMgr, "wmColor", GetAttributeInt(dataMgr, option, "*Color:"));
+  SetOptionInt(dataMgr, "wmAngle", GetAttributeInt(dataMgr, option, "*Angle:"));
+  SetOptionInt(dataMgr, "wmDensity", GetAttributeInt(dataMgr, option, "*Density:"));
+  SetOptionInt(dataMgr, "wmScale", GetAttributeInt(dataMgr, option, "*Scale:"));
   dataMgr.SetOptionString("wmPosition", GetAttributeText(dataMgr, option, "*Position:"));
-  dataMgr.SetOptionInt("wmHorizontal", GetAttributeInt(dataMgr, option, "*Horizontal:"));
-  dataMgr.SetOptionInt("wmVertical", GetAttributeInt(dataMgr, option, "*Vertical:"));
+  SetOptionInt(dataMgr, "wmHorizontal", GetAttributeInt(dataMgr, option, "*Horizontal:"));
+  SetOptionInt(dataMgr, "wmVertical", GetAttributeInt(dataMgr, option, "*Vertical:"));
   dataMgr.SetOptionString("wmRepeatOnWholePage", GetAttributeText(dataMgr, option, "*IsRepeatOnWholePage:"));
   dataMgr.SetOptionString("wmBorder", GetAttributeText(dataMgr, option, "*Border:"));
   return S_OK;

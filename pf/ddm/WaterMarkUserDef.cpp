@@ -16,6 +16,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 
@@ -97,7 +98,7 @@ FeatureValue ReadFeature(IDataMgr& dataMgr, const StoredValue& value) {
       break;
     }
     case ValueKind::kWide:
-      dataMgr.GetOptionWide(value.feature, out.text);
+      GetOptionWide(dataMgr, value.feature, out.text);
       break;
     case ValueKind::kBinary: {
       out.bytes.assign(sizeof(LOGFONTW), 0);
@@ -109,7 +110,7 @@ FeatureValue ReadFeature(IDataMgr& dataMgr, const StoredValue& value) {
     }
     case ValueKind::kNumber: {
       LONG number = 0;
-      dataMgr.GetOptionInt(value.feature, number);
+      GetOptionInt(dataMgr, value.feature, number);
       out.number = static_cast<DWORD>(number);
       break;
     }
@@ -212,7 +213,7 @@ DWORD CWaterMarkUserDef::GetCount() {
 
 DWORD CWaterMarkUserDef::GetMaxCount(IDataMgr& dataMgr) {
   std::list<std::string> options;
-  if (FAILED(dataMgr.GetOptionNameList("Watermark", options, 0))) options.clear();
+  if (FAILED(GetOptionNameList(dataMgr, "Watermark", options, 0))) options.clear();
   // One option stands for no watermark; a description without the feature
   // offers the user none of his own.
   const int64_t slots = static_cast<int64_t>(options.size()) - 1;
@@ -268,7 +269,7 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
   if (!HasName(name)) return E_FAIL;
   std::string typeBefore;
   dataMgr.GetOptionString("wmType", typeBefore);
-  dataMgr.SetOptionWide("wmName", name);
+  SetOptionWide(dataMgr, "wmName", name);
   const std::unique_ptr<CCurrentUserRegAccess> access = EntryAccess(name);
   CCurrentUserRegAccess& entry = *access;
   // A value that is missing or of another type leaves its feature alone.
@@ -282,7 +283,7 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
       }
       case ValueKind::kWide: {
         WString text;
-        if (entry.GetString(valueName.c_str(), text)) dataMgr.SetOptionWide(value.feature, text);
+        if (entry.GetString(valueName.c_str(), text)) SetOptionWide(dataMgr, value.feature, text);
         break;
       }
       case ValueKind::kBinary: {
@@ -297,7 +298,7 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
       }
       case ValueKind::kNumber: {
         DWORD number = 0;
-        if (entry.GetDword(valueName.c_str(), number)) dataMgr.SetOptionInt(value.feature, static_cast<LONG>(number));
+        if (entry.GetDword(valueName.c_str(), number)) SetOptionInt(dataMgr, value.feature, static_cast<LONG>(number));
         break;
       }
     }
@@ -317,7 +318,7 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
 
 bool CWaterMarkUserDef::IsModified(IDataMgr& dataMgr) {
   WString name;
-  dataMgr.GetOptionWide("wmName", name);
+  GetOptionWide(dataMgr, "wmName", name);
   const std::unique_ptr<CCurrentUserRegAccess> access = EntryAccess(name);
   CCurrentUserRegAccess& entry = *access;
   for (const StoredValue& value : kStoredValues) {
@@ -353,7 +354,7 @@ bool CWaterMarkUserDef::IsModified(IDataMgr& dataMgr) {
 
 HRESULT CWaterMarkUserDef::SaveOrRevert(IDataMgr& dataMgr, bool revert) {
   WString name;
-  dataMgr.GetOptionWide("wmName", name);
+  GetOptionWide(dataMgr, "wmName", name);
   return revert ? Load(dataMgr, name) : Save(dataMgr, name);
 }
 

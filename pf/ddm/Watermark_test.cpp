@@ -321,10 +321,9 @@ TEST_F(WatermarkTimeStamp, LeavesTheProcesssLocaleAsTheHostSetIt) {
 // The list feature's options with their attributes, through a data manager.
 class PredefinedList : public ottest::DataMgrDouble {
  public:
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD) override {
-    if (feature != "WaterMarkDefaultList") return E_FAIL;
-    names.insert(names.end(), optionNames.begin(), optionNames.end());
-    return S_OK;
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
+    if (std::string(feature) != "WaterMarkDefaultList") return E_FAIL;
+    return handedOut.options.List(optionNames, names, count);
   }
   HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                              const BYTE** data, DWORD* size) override {
@@ -350,16 +349,12 @@ class PredefinedList : public ottest::DataMgrDouble {
     values.push_back(it->second);
     return S_OK;
   }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    set[feature] = Otpf::WideToUtf8(option);
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    set[feature] = option;
     return S_OK;
   }
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
     set[feature] = option;
-    return S_OK;
-  }
-  HRESULT SetOptionInt(const std::string& feature, LONG value) override {
-    set[feature] = std::to_string(value);
     return S_OK;
   }
   HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
@@ -806,10 +801,9 @@ namespace {
 // The slots of "Watermark" as a description declares them.
 class SlotList : public ottest::DataMgrDouble {
  public:
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD) override {
-    if (feature != "Watermark" || !declared) return E_FAIL;
-    names.insert(names.end(), slots.begin(), slots.end());
-    return S_OK;
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
+    if (std::string(feature) != "Watermark" || !declared) return E_FAIL;
+    return handedOut.options.List(slots, names, count);
   }
   bool declared = true;
   std::vector<std::string> slots;

@@ -11,6 +11,7 @@
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/PaperGeometry.h"
 
@@ -37,9 +38,9 @@ void FollowFinishingSize(IDataMgr& dataMgr, bool length) {
       !ParsePaperDimensionValues(values, first, second))
     return;
   if (length)
-    dataMgr.SetOptionInt("FinishingSizeLength", static_cast<LONG>(second / 100));
+    SetOptionInt(dataMgr, "FinishingSizeLength", static_cast<LONG>(second / 100));
   else
-    dataMgr.SetOptionInt("FinishingSizeWidth", static_cast<LONG>(first / 100));
+    SetOptionInt(dataMgr, "FinishingSizeWidth", static_cast<LONG>(first / 100));
 }
 
 SaveResult SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CFinalSolutionsInfo* outputBins) {

@@ -68,14 +68,6 @@ void CDataMgr::SetPrivateDevmode(BYTE* privateDevmode) {
 HRESULT CDataMgr::GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetBinaryValue(feature, buffer, size); });
 }
-HRESULT CDataMgr::GetOptionWide(const std::string& feature, WString& option) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionWide(*m, feature, option); });
-}
-HRESULT CDataMgr::GetOptionInt(const std::string& feature, LONG& value) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionInt(*m, feature, value); });
-}
 HRESULT CDataMgr::GetOptionString(const std::string& feature, std::string& option) {
   IDeviceModelMgr* manager = GetDeviceModelMgr();
   if (manager == nullptr) {
@@ -101,14 +93,6 @@ HRESULT CDataMgr::SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolv
 HRESULT CDataMgr::SetBinaryValue(const char* feature, const BYTE* data, DWORD size) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->SetBinaryValue(feature, data, size); });
 }
-HRESULT CDataMgr::SetOptionWide(const std::string& feature, const WString& option) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionWide(*m, feature, option); });
-}
-HRESULT CDataMgr::SetOptionInt(const std::string& feature, LONG value) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionInt(*m, feature, value); });
-}
 HRESULT CDataMgr::SetOptionString(const std::string& feature, const std::string& option) {
   if (feature == kUsedPSMemory) {
     DWORD scratch = 0;
@@ -116,13 +100,6 @@ HRESULT CDataMgr::SetOptionString(const std::string& feature, const std::string&
   }
   return Forward(GetDeviceModelMgr(), E_FAIL,
                  [&](IDeviceModelMgr* m) { return Otpf::SetOptionString(*m, feature, option); });
-}
-HRESULT CDataMgr::SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
-  if (pair != nullptr && pair->pszFeature != nullptr && pair->pszOption != nullptr &&
-      std::strcmp(pair->pszFeature, kUsedPSMemory) == 0)
-    return SetUsedPSMemory(pair->pszOption, result);
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::SetOptionPair(*m, pair, result); });
 }
 HRESULT CDataMgr::SetOption(const char* feature, const char* option, DWORD* result) {
   if (feature != nullptr && option != nullptr && std::strcmp(feature, kUsedPSMemory) == 0)
@@ -182,38 +159,16 @@ bool CDataMgr::ExecuteConstraintActionWithMessages(const std::string& feature, c
   return ExecuteConstraintAction(feature, option, handler, &creator);
 }
 
-bool CDataMgr::ExecuteConstraintActionIntWithMessages(const std::string& feature, INT32 option, ICstHandler* handler,
-                                                      HWND ownerWindow) {
-  WString modules;
-  GetResourceDlls("String", modules);
-  CCstMessageCreator creator(this, modules, ownerWindow);
-  return ExecuteConstraintActionInt(feature, option, handler, &creator);
-}
 
-bool CDataMgr::ExecuteConstraintActionInt(const std::string& feature, INT32 option, ICstHandler* handler,
-                                          CCstMessageCreator* creator) {
-  return ExecuteConstraintAction(feature, IntToString(option), handler, creator);
-}
 
 // Lists and attributes ----------------------------------------------------------------------------------
 
-HRESULT CDataMgr::GetFeatureNameVector(std::vector<std::string>& names) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetFeatureNameVector(*m, names); });
-}
-HRESULT CDataMgr::GetFeatureNameList(std::list<std::string>& names) {
-  return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return Otpf::GetFeatureNameList(*m, names); });
-}
 HRESULT CDataMgr::GetFeatureList(const char* const** names, DWORD* count) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetFeatureList(names, count); });
 }
-HRESULT CDataMgr::GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) {
+HRESULT CDataMgr::GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionNameVector(*m, feature, names, selection); });
-}
-HRESULT CDataMgr::GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionNameList(*m, feature, names, selection); });
+                 [&](IDeviceModelMgr* m) { return m->GetOptionList(feature, names, count, selection); });
 }
 HRESULT CDataMgr::GetGlobalAttributeString(const std::string& attribute, std::string& text) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
@@ -288,38 +243,14 @@ HRESULT CDataMgr::GetOptionBitmapValues(const std::string& feature, const std::s
   return S_OK;
 }
 
-DWORD CDataMgr::GetFeatureTypeString(const std::string& feature) {
-  return Forward(GetDeviceModelMgr(), DWORD{0},
-                 [&](IDeviceModelMgr* m) { return Otpf::GetFeatureTypeString(*m, feature); });
-}
 DWORD CDataMgr::GetFeatureType(const char* feature) {
   return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetFeatureType(feature); });
-}
-DWORD CDataMgr::GetInputTypeString(const std::string& feature) {
-  return Forward(GetDeviceModelMgr(), DWORD{0},
-                 [&](IDeviceModelMgr* m) { return Otpf::GetInputTypeString(*m, feature); });
 }
 DWORD CDataMgr::GetInputType(const char* feature) {
   return Forward(GetDeviceModelMgr(), DWORD{0}, [&](IDeviceModelMgr* m) { return m->GetInputType(feature); });
 }
-DWORD CDataMgr::GetOptionIndexString(const std::string& feature, const std::string& option) {
-  return Forward(GetDeviceModelMgr(), DWORD{0},
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionIndexString(*m, feature, option); });
-}
-DWORD CDataMgr::GetOptionIndex(const char* feature, const char* option) {
-  return Forward(GetDeviceModelMgr(), DWORD{0},
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionIndex(*m, feature, option); });
-}
-bool CDataMgr::GetFeatureDisplayNameString(const std::string& feature, WString& name) {
-  return Forward(GetDeviceModelMgr(), false,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetFeatureDisplayNameString(*m, feature, name); });
-}
 HRESULT CDataMgr::GetFeatureDisplayName(const char* feature, const WCHAR** name) {
   return Forward(GetDeviceModelMgr(), E_FAIL, [&](IDeviceModelMgr* m) { return m->GetFeatureDisplayName(feature, name); });
-}
-bool CDataMgr::GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) {
-  return Forward(GetDeviceModelMgr(), false,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetOptionDisplayNameString(*m, feature, option, name); });
 }
 HRESULT CDataMgr::GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
@@ -368,11 +299,6 @@ HRESULT CDataMgr::GetDeviceFontNames(std::vector<std::string>& names) {
 HRESULT CDataMgr::GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) {
   return Forward(GetDeviceModelMgr(), E_FAIL,
                  [&](IDeviceModelMgr* m) { return m->GetDeviceFontSubstNames(font, names); });
-}
-HRESULT CDataMgr::GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
-                                               std::vector<std::string>& values) {
-  return Forward(GetDeviceModelMgr(), E_FAIL,
-                 [&](IDeviceModelMgr* m) { return Otpf::GetDeviceFontAttributeString(*m, font, attribute, values); });
 }
 HRESULT CDataMgr::GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
                                          DWORD* size) {

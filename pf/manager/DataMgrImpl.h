@@ -42,36 +42,23 @@ class CDataMgr : public IDataMgr {
   void SetPrivateDevmode(BYTE* privateDevmode) override;
 
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override;
-  HRESULT GetOptionInt(const std::string& feature, LONG& value) override;
   HRESULT GetOptionString(const std::string& feature, std::string& option) override;
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
                                const char** option) override;
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
                               DWORD count, DWORD* written, DWORD* result) override;
   HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override;
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override;
-  HRESULT SetOptionInt(const std::string& feature, LONG value) override;
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override;
-  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
   HRESULT SetOption(const char* feature, const char* option, DWORD* result) override;
 
-  bool ExecuteConstraintActionIntWithMessages(const std::string& feature, INT32 option, ICstHandler* handler,
-                                              HWND ownerWindow) override;
-  bool ExecuteConstraintActionInt(const std::string& feature, INT32 option, ICstHandler* handler,
-                                  CCstMessageCreator* creator) override;
   bool ExecuteConstraintActionWithMessages(const std::string& feature, const std::string& option,
                                            ICstHandler* handler, HWND ownerWindow) override;
   bool ExecuteConstraintAction(const std::string& feature, const std::string& option, ICstHandler* handler,
                                CCstMessageCreator* creator) override;
   bool ApplyConstraintAction(const std::string& feature, const std::string& option, ICstHandler* handler) override;
 
-  HRESULT GetFeatureNameVector(std::vector<std::string>& names) override;
-  HRESULT GetFeatureNameList(std::list<std::string>& names) override;
   HRESULT GetFeatureList(const char* const** names, DWORD* count) override;
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
-                              DWORD selection) override;
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override;
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override;
 
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override;
   HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override;
@@ -85,15 +72,9 @@ class CDataMgr : public IDataMgr {
   HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                              const BYTE** data, DWORD* size) override;
 
-  DWORD GetFeatureTypeString(const std::string& feature) override;
   DWORD GetFeatureType(const char* feature) override;
-  DWORD GetInputTypeString(const std::string& feature) override;
   DWORD GetInputType(const char* feature) override;
-  DWORD GetOptionIndexString(const std::string& feature, const std::string& option) override;
-  DWORD GetOptionIndex(const char* feature, const char* option) override;
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override;
   HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** name) override;
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override;
   HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override;
 
   std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() override;
@@ -108,8 +89,6 @@ class CDataMgr : public IDataMgr {
   DEVMODEW* GetPublicDevmode() override;
   HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
   HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) override;
-  HRESULT GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
-                                       std::vector<std::string>& values) override;
   HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
                                  DWORD* size) override;
 

@@ -241,7 +241,14 @@ TEST(DataMgrTest, UsedPSMemoryGoesToTheCoreHelperNeverToTheManager) {
   EXPECT_EQ(core.bytes, expected);
   const PRINT_FEATURE_OPTION pair{"UsedPSMemory", "4096"};
   core.bytes.clear();
-  EXPECT_EQ(facade.SetOptionPair(&pair, &result), S_OK);
+  EXPECT_EQ(SetOptionPair(facade, &pair, &result), S_OK);
+  EXPECT_EQ(core.bytes, expected);
+  // The number and wide shapes write through the same core.
+  core.bytes.clear();
+  EXPECT_EQ(SetOptionInt(facade, "UsedPSMemory", 4096), S_OK);
+  EXPECT_EQ(core.bytes, expected);
+  core.bytes.clear();
+  EXPECT_EQ(SetOptionWide(facade, "UsedPSMemory", W("4096")), S_OK);
   EXPECT_EQ(core.bytes, expected);
   // First of two pairs: the second is dropped.
   const PRINT_FEATURE_OPTION pairs[] = {{"UsedPSMemory", "4096"}, {"Duplex", "DuplexNoTumble"}};
@@ -352,7 +359,7 @@ TEST(DataMgrTest, ConstraintActionsRunWithTheCallersHandlerAndAMessageCreator) {
   EXPECT_EQ(layout.kinds, std::vector<std::string>{"String"});
   EXPECT_TRUE(stored.asked.empty());
 
-  EXPECT_TRUE(facade.ExecuteConstraintActionIntWithMessages("Copies", -12, &handler, owner));
+  EXPECT_TRUE(ExecuteConstraintActionIntWithMessages(facade, "Copies", -12, &handler, owner));
   EXPECT_EQ(handler.lastRun, "execute Copies.-12 code 2");
   EXPECT_TRUE(facade.ApplyConstraintAction("Duplex", "None", &handler));
   EXPECT_EQ(handler.lastRun, "silent Duplex.None");
@@ -389,6 +396,11 @@ TEST(DataMgrTest, WithoutCollaboratorsEveryForwardFails) {
   EXPECT_EQ(facade.GetOptionString("Duplex", text), E_FAIL);
   EXPECT_EQ(text, "");
   std::vector<std::string> values;
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  EXPECT_EQ(facade.GetOptionList("Duplex", &list, &count, 0), E_FAIL);
+  EXPECT_EQ(GetOptionNameVector(facade, "Duplex", values, 0), E_FAIL);
+  EXPECT_EQ(GetOptionIndexString(facade, "Duplex", "None"), 0u);
   EXPECT_EQ(facade.GetFeatureAttributeValues("Duplex", "*Bitmap:", values), E_FAIL);
   EXPECT_EQ(facade.GetOptionAttributeValues("Duplex", "None", "*Icon:", values), E_FAIL);
   EXPECT_EQ(facade.GetPrinter(), nullptr);

@@ -4,6 +4,13 @@
 // declares it; the manager's stage implements it (pf/manager/DataMgrImpl.h),
 // since it carries out constraint actions and keeps devmode settings in step,
 // which are the work of the stages above the model.
+//
+// The interface is the core a facade must answer, one shape per question
+// where the shapes are one question; the questions it shares with the
+// device model manager are IQueryCore's. The other shapes (wide and number
+// forms, name vectors, indexes, display names as text, the number forms of
+// the constraint actions) are free functions over it in ModelQueries.h and
+// DataQueries.h, so the facade and every double answer them alike.
 
 #include <list>
 #include <map>
@@ -13,6 +20,7 @@
 
 #include <prcomoem.h>
 #include <windows.h>
+#include "pf/model/QueryCore.h"
 
 namespace Otpf {
 
@@ -30,9 +38,9 @@ class IResourceHandler;
 
 using OptionSnapshot = std::map<std::string, std::string>;
 
-class IDataMgr {
+class IDataMgr : public IQueryCore {
  public:
-  virtual ~IDataMgr() = default;
+  ~IDataMgr() override = default;
 
   virtual void SetDeviceModelMgr(IDeviceModelMgr* manager) = 0;
   virtual void SetLayoutHandler(ILayoutHandler* handler) = 0;
@@ -48,33 +56,29 @@ class IDataMgr {
   virtual void SetPrivateDevmode(BYTE* privateDevmode) = 0;
 
   virtual HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) = 0;
-  virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
-  virtual HRESULT GetOptionInt(const std::string& feature, LONG& value) = 0;
   // The manager's current option of the feature; on failure the empty text
   // and E_FAIL.
-  virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override = 0;
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
                                        const char** option) = 0;
   // A first pair naming "UsedPSMemory" goes to the core's user-interface
-  // helper alone; the other pairs are then not written.
+  // helper alone; the other pairs are then not written. Every other write
+  // of that feature (SetOption, the shapes over it, SetOptionString) goes
+  // to the helper too.
   virtual HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                       DWORD* result) = 0;
   virtual HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) = 0;
-  virtual HRESULT SetOptionWide(const std::string& feature, const WString& option) = 0;
-  virtual HRESULT SetOptionInt(const std::string& feature, LONG value) = 0;
+  // S_OK only when the feature answered S_OK, E_FAIL otherwise; but
+  // "UsedPSMemory" answers the helper's own answer (E_INVALIDARG for a value
+  // that does not fit), which is why this shape is a question of its own.
   virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
-  virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) = 0;
-  virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
 
   // Constraint actions for choosing the option with the given handler (the
   // caller's, possibly an override); true when the choice was written. The
-  // message forms bind their messages to the "String" resource modules and
-  // the owner window.
-  virtual bool ExecuteConstraintActionIntWithMessages(const std::string& feature, INT32 option, ICstHandler* handler,
-                                                      HWND ownerWindow) = 0;
-  virtual bool ExecuteConstraintActionInt(const std::string& feature, INT32 option, ICstHandler* handler,
-                                          CCstMessageCreator* creator) = 0;
+  // message form binds its messages to the "String" resource modules and
+  // the owner window (a creator of the constraint stage, above the model, so
+  // the facade makes it).
   virtual bool ExecuteConstraintActionWithMessages(const std::string& feature, const std::string& option,
                                                    ICstHandler* handler, HWND ownerWindow) = 0;
   virtual bool ExecuteConstraintAction(const std::string& feature, const std::string& option, ICstHandler* handler,
@@ -82,13 +86,10 @@ class IDataMgr {
   virtual bool ApplyConstraintAction(const std::string& feature, const std::string& option,
                                      ICstHandler* handler) = 0;
 
-  virtual HRESULT GetFeatureNameVector(std::vector<std::string>& names) = 0;
-  virtual HRESULT GetFeatureNameList(std::list<std::string>& names) = 0;
-  virtual HRESULT GetFeatureList(const char* const** names, DWORD* count) = 0;
-  virtual HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
-                                      DWORD selection) = 0;
-  virtual HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) = 0;
-
+  // A text attribute of the top level with a constraint macro in it
+  // resolved by the manager; a question of its own, since the facade's core
+  // has no macro resolution of the manager's (EvaluateMacro asks the
+  // constraint handler).
   virtual HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) = 0;
   virtual HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) = 0;
   virtual HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) = 0;
@@ -105,17 +106,7 @@ class IDataMgr {
   virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                                      const BYTE** data, DWORD* size) = 0;
 
-  virtual DWORD GetFeatureTypeString(const std::string& feature) = 0;
-  virtual DWORD GetFeatureType(const char* feature) = 0;
-  virtual DWORD GetInputTypeString(const std::string& feature) = 0;
-  virtual DWORD GetInputType(const char* feature) = 0;
-  virtual DWORD GetOptionIndexString(const std::string& feature, const std::string& option) = 0;
-  virtual DWORD GetOptionIndex(const char* feature, const char* option) = 0;
-  virtual bool GetFeatureDisplayNameString(const std::string& feature, WString& name) = 0;
-  virtual HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** name) = 0;
-  virtual bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) = 0;
-  virtual HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) = 0;
-
+  // A snapshot is null without a manager.
   virtual std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() = 0;
   virtual void RestoreOptionSnapshot(const OptionSnapshot& snapshot) = 0;
   virtual HRESULT SavePreservedValues(HANDLE printer, DWORD kind) = 0;
@@ -128,10 +119,6 @@ class IDataMgr {
   virtual DEVMODEW* GetPublicDevmode() = 0;
   virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
   virtual HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) = 0;
-  virtual HRESULT GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
-                                               std::vector<std::string>& values) = 0;
-  virtual HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
-                                         DWORD* size) = 0;
 
   virtual bool EnumResourceDlls(std::list<std::string>& names) = 0;
   // The default resource module list of the kind ("String" or "Layout").
@@ -182,16 +169,5 @@ class IDataMgr {
   virtual ILayoutHandler* GetLayoutHandler() = 0;
   virtual IResourceHandler* GetResourceHandler() = 0;
 };
-
-// The feature's current option; empty when it cannot be read (a feature the
-// printer's description lacks, or no manager at all).
-inline std::string OptionOrEmpty(IDataMgr& dataMgr, const std::string& feature) {
-  std::string option;
-  if (FAILED(dataMgr.GetOptionString(feature, option))) option.clear();
-  return option;
-}
-inline std::string OptionOrEmpty(IDataMgr* dataMgr, const std::string& feature) {
-  return dataMgr != nullptr ? OptionOrEmpty(*dataMgr, feature) : std::string();
-}
 
 }  // namespace Otpf

@@ -5,9 +5,10 @@
 // narrow UTF-8 keywords, compared exactly.
 //
 // The interface is the core a manager must answer, mostly one shape per
-// question; the other shapes (text, number and wide forms, name vectors, snapshots)
-// are free functions over it in ModelQueries.h, so every manager and every
-// double answers them alike. Texts and lists handed out through pointers
+// question; the questions it shares with the data-manager facade are
+// IQueryCore's. The other shapes (text, number and wide forms, name vectors,
+// snapshots) are free functions over it in ModelQueries.h, so every manager
+// and every double answers them alike. Texts and lists handed out through pointers
 // stay owned by the manager, its features or its models until their next
 // call of the same kind.
 
@@ -19,8 +20,8 @@
 
 #include <prcomoem.h>
 #include <windows.h>
-#include "pf/layout/CurrentOptions.h"
 #include "pf/model/DeviceDataItems.h"
+#include "pf/model/QueryCore.h"
 
 namespace Otpf {
 
@@ -35,9 +36,9 @@ struct DevmodeEmulationConfig;
 // the caller.
 using OptionSnapshot = std::map<std::string, std::string>;
 
-class IDeviceModelMgr : public ICurrentOptions {
+class IDeviceModelMgr : public IQueryCore {
  public:
-  virtual ~IDeviceModelMgr() = default;
+  ~IDeviceModelMgr() override = default;
 
   // Set-up: the setters only store (borrowed, not owned); Open consumes them.
   virtual void SetPsCoreHelper(IPrintCoreHelperPS* helper) = 0;
@@ -70,20 +71,7 @@ class IDeviceModelMgr : public ICurrentOptions {
                                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                       DWORD* result) = 0;
   virtual HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) = 0;
-  // The feature's own answer, unchanged (a refusal may be a success code);
-  // `result` receives the model's conflict result (0 from the description).
-  virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
-
-  // Lists. The feature list holds the description's features and then the
-  // core-only ones; public and system features are not listed.
-  // The feature keywords built when the model was opened (owned by the
-  // manager) and their count; E_INVALIDARG on a null argument.
-  virtual HRESULT GetFeatureList(const char* const** names, DWORD* count) = 0;
-  // The feature's option keywords in description order (owned by the
-  // manager). Selection 0 is the full list; for "PaperSize" other values are
-  // bit sets of the paper-size option groups. E_FAIL for an unknown feature,
-  // E_INVALIDARG on a null argument.
-  virtual HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) = 0;
+  // Writing one option and the lists: IQueryCore.
 
   // Attributes: (type, data, size) with the print core's EATTRIBUTE_DATATYPE
   // codes, size in bytes (a text's with its zero).
@@ -105,13 +93,7 @@ class IDeviceModelMgr : public ICurrentOptions {
   virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                                      const BYTE** data, DWORD* size) = 0;
 
-  // Types and display names. Unknown features: type 0, input type 11.
-  virtual DWORD GetFeatureType(const char* feature) = 0;
-  virtual DWORD GetInputType(const char* feature) = 0;
-  // The display names (owned by the feature); E_INVALIDARG on a null
-  // argument, E_FAIL for an unknown feature.
-  virtual HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) = 0;
-  virtual HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) = 0;
+  // Types and display names: IQueryCore.
 
   // Persisted settings for an event kind (5: the setting "SettingName"
   // names).
@@ -132,8 +114,7 @@ class IDeviceModelMgr : public ICurrentOptions {
 
   virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
   virtual HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) = 0;
-  virtual HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
-                                         DWORD* size) = 0;
+  // A font's attribute: IQueryCore.
 
   // The kind of the last load (10 before any), the mode of the last open.
   virtual DWORD GetEventKind() = 0;

@@ -38,7 +38,7 @@ HRESULT AppendNames(HRESULT read, const char* const* list, DWORD count, Names& n
 }
 
 template <class Names>
-HRESULT AppendFeatureNames(IDeviceModelMgr& manager, Names& names) {
+HRESULT AppendFeatureNames(IQueryCore& manager, Names& names) {
   const char* const* list = nullptr;
   DWORD count = 0;
   const HRESULT read = manager.GetFeatureList(&list, &count);
@@ -46,7 +46,7 @@ HRESULT AppendFeatureNames(IDeviceModelMgr& manager, Names& names) {
 }
 
 template <class Names>
-HRESULT AppendOptionNames(IDeviceModelMgr& manager, const std::string& feature, Names& names, DWORD selection) {
+HRESULT AppendOptionNames(IQueryCore& manager, const std::string& feature, Names& names, DWORD selection) {
   const char* const* list = nullptr;
   DWORD count = 0;
   const HRESULT read = manager.GetOptionList(feature.c_str(), &list, &count, selection);
@@ -57,7 +57,7 @@ HRESULT AppendOptionNames(IDeviceModelMgr& manager, const std::string& feature, 
 
 // --- Options ----------------------------------------------------------------
 
-HRESULT GetOptionWide(IDeviceModelMgr& manager, const std::string& feature, WString& option) {
+HRESULT GetOptionWide(IQueryCore& manager, const std::string& feature, WString& option) {
   std::string text;
   if (manager.GetOptionString(feature, text) != S_OK) return E_FAIL;
   WString wide = Utf8ToWide(text);
@@ -66,7 +66,7 @@ HRESULT GetOptionWide(IDeviceModelMgr& manager, const std::string& feature, WStr
   return S_OK;
 }
 
-HRESULT GetOptionInt(IDeviceModelMgr& manager, const std::string& feature, LONG& number) {
+HRESULT GetOptionInt(IQueryCore& manager, const std::string& feature, LONG& number) {
   std::string text;
   if (manager.GetOptionString(feature, text) != S_OK) {
     number = 0;
@@ -81,19 +81,19 @@ HRESULT SetOptionString(IDeviceModelMgr& manager, const std::string& feature, co
   return manager.SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
 }
 
-HRESULT SetOptionWide(IDeviceModelMgr& manager, const std::string& feature, const WString& option) {
+HRESULT SetOptionWide(IQueryCore& manager, const std::string& feature, const WString& option) {
   const std::string text = WideToUtf8(option);
   if (text.empty() && !option.empty()) return E_FAIL;
   DWORD result = 0;
   return manager.SetOption(feature.c_str(), text.c_str(), &result);
 }
 
-HRESULT SetOptionInt(IDeviceModelMgr& manager, const std::string& feature, LONG number) {
+HRESULT SetOptionInt(IQueryCore& manager, const std::string& feature, LONG number) {
   DWORD result = 0;
   return manager.SetOption(feature.c_str(), std::to_string(number).c_str(), &result);
 }
 
-HRESULT SetOptionPair(IDeviceModelMgr& manager, const PRINT_FEATURE_OPTION* pair, DWORD* result) {
+HRESULT SetOptionPair(IQueryCore& manager, const PRINT_FEATURE_OPTION* pair, DWORD* result) {
   if (pair == nullptr) return E_FAIL;
   return manager.SetOption(pair->pszFeature, pair->pszOption, result);
 }
@@ -108,25 +108,25 @@ HRESULT SetOptionInDevmode(IDeviceModelMgr& manager, DEVMODEW* devmode, DWORD si
 
 // --- Lists and indexes ------------------------------------------------------
 
-HRESULT GetFeatureNameVector(IDeviceModelMgr& manager, std::vector<std::string>& names) {
+HRESULT GetFeatureNameVector(IQueryCore& manager, std::vector<std::string>& names) {
   return AppendFeatureNames(manager, names);
 }
 
-HRESULT GetFeatureNameList(IDeviceModelMgr& manager, std::list<std::string>& names) {
+HRESULT GetFeatureNameList(IQueryCore& manager, std::list<std::string>& names) {
   return AppendFeatureNames(manager, names);
 }
 
-HRESULT GetOptionNameVector(IDeviceModelMgr& manager, const std::string& feature, std::vector<std::string>& names,
+HRESULT GetOptionNameVector(IQueryCore& manager, const std::string& feature, std::vector<std::string>& names,
                             DWORD selection) {
   return AppendOptionNames(manager, feature, names, selection);
 }
 
-HRESULT GetOptionNameList(IDeviceModelMgr& manager, const std::string& feature, std::list<std::string>& names,
+HRESULT GetOptionNameList(IQueryCore& manager, const std::string& feature, std::list<std::string>& names,
                           DWORD selection) {
   return AppendOptionNames(manager, feature, names, selection);
 }
 
-DWORD GetOptionIndex(IDeviceModelMgr& manager, const char* feature, const char* option) {
+DWORD GetOptionIndex(IQueryCore& manager, const char* feature, const char* option) {
   if (feature == nullptr || option == nullptr) return 0;
   const char* const* list = nullptr;
   DWORD count = 0;
@@ -136,28 +136,28 @@ DWORD GetOptionIndex(IDeviceModelMgr& manager, const char* feature, const char* 
   return count;
 }
 
-DWORD GetOptionIndexString(IDeviceModelMgr& manager, const std::string& feature, const std::string& option) {
+DWORD GetOptionIndexString(IQueryCore& manager, const std::string& feature, const std::string& option) {
   return GetOptionIndex(manager, feature.c_str(), option.c_str());
 }
 
 // --- Types and display names ------------------------------------------------
 
-DWORD GetFeatureTypeString(IDeviceModelMgr& manager, const std::string& feature) {
+DWORD GetFeatureTypeString(IQueryCore& manager, const std::string& feature) {
   return manager.GetFeatureType(feature.c_str());
 }
 
-DWORD GetInputTypeString(IDeviceModelMgr& manager, const std::string& feature) {
+DWORD GetInputTypeString(IQueryCore& manager, const std::string& feature) {
   return manager.GetInputType(feature.c_str());
 }
 
-bool GetFeatureDisplayNameString(IDeviceModelMgr& manager, const std::string& feature, WString& text) {
+bool GetFeatureDisplayNameString(IQueryCore& manager, const std::string& feature, WString& text) {
   const WCHAR* name = nullptr;
   if (manager.GetFeatureDisplayName(feature.c_str(), &name) != S_OK || name == nullptr) return false;
   text = name;
   return true;
 }
 
-bool GetOptionDisplayNameString(IDeviceModelMgr& manager, const std::string& feature, const std::string& option,
+bool GetOptionDisplayNameString(IQueryCore& manager, const std::string& feature, const std::string& option,
                                 WString& text) {
   const WCHAR* name = nullptr;
   if (manager.GetOptionDisplayName(feature.c_str(), option.c_str(), &name) != S_OK || name == nullptr) return false;
@@ -206,7 +206,7 @@ HRESULT GetGlobalAttributeString(IDeviceModelMgr& manager, const std::string& at
   return S_OK;
 }
 
-HRESULT GetDeviceFontAttributeString(IDeviceModelMgr& manager, const std::string& font, const std::string& attribute,
+HRESULT GetDeviceFontAttributeString(IQueryCore& manager, const std::string& font, const std::string& attribute,
                                      std::vector<std::string>& values) {
   DWORD type = 0;
   const BYTE* data = nullptr;

@@ -2,10 +2,11 @@
 // The questions on the device model that are shapes of the manager's own:
 // text, number and wide forms of its options, name vectors of its lists,
 // string forms of its attributes and display names, snapshots. Each is
-// answered once here over the manager's core, so a manager or a double
-// serves only the core and every shape follows it. Also small questions
-// that the job records and the text checks ask: the code page the device
-// speaks and whether its job header is written in UTF-8.
+// answered once here over the manager's core; those over IQueryCore serve
+// the data-manager facade too. So a manager, the facade or a double serves
+// only the core and every shape follows it. Also small questions that the
+// job records and the text checks ask: the code page the device speaks and
+// whether its job header is written in UTF-8.
 
 #include <list>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include <windows.h>
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/QueryCore.h"
 
 namespace Otpf {
 
@@ -21,18 +23,18 @@ namespace Otpf {
 
 // The feature's current option as wide text; E_FAIL when the feature is
 // unknown or its text is not UTF-8 (the output is then left alone).
-HRESULT GetOptionWide(IDeviceModelMgr& manager, const std::string& feature, WString& option);
+HRESULT GetOptionWide(IQueryCore& manager, const std::string& feature, WString& option);
 // The current option read as a decimal number (an optional sign, then
 // digits; clamped to the 32-bit range, 0 without digits); on failure 0 and
 // E_FAIL.
-HRESULT GetOptionInt(IDeviceModelMgr& manager, const std::string& feature, LONG& number);
+HRESULT GetOptionInt(IQueryCore& manager, const std::string& feature, LONG& number);
 // S_OK only when the feature answered S_OK; E_FAIL otherwise.
 HRESULT SetOptionString(IDeviceModelMgr& manager, const std::string& feature, const std::string& option);
 // The feature's own answer, unchanged (a refusal may be a success code);
 // E_FAIL for a text that does not convert.
-HRESULT SetOptionWide(IDeviceModelMgr& manager, const std::string& feature, const WString& option);
-HRESULT SetOptionInt(IDeviceModelMgr& manager, const std::string& feature, LONG number);
-HRESULT SetOptionPair(IDeviceModelMgr& manager, const PRINT_FEATURE_OPTION* pair, DWORD* result);
+HRESULT SetOptionWide(IQueryCore& manager, const std::string& feature, const WString& option);
+HRESULT SetOptionInt(IQueryCore& manager, const std::string& feature, LONG number);
+HRESULT SetOptionPair(IQueryCore& manager, const PRINT_FEATURE_OPTION* pair, DWORD* result);
 // One pair into a devmode image, conflicts left as they are.
 HRESULT SetOptionInDevmode(IDeviceModelMgr& manager, DEVMODEW* devmode, DWORD size, const char* feature,
                            const char* option);
@@ -41,24 +43,24 @@ HRESULT SetOptionInDevmode(IDeviceModelMgr& manager, DEVMODEW* devmode, DWORD si
 
 // Append copies of the manager's lists ("vector" and "list" forms never
 // empty the container first); E_FAIL when the list cannot be read.
-HRESULT GetFeatureNameVector(IDeviceModelMgr& manager, std::vector<std::string>& names);
-HRESULT GetFeatureNameList(IDeviceModelMgr& manager, std::list<std::string>& names);
-HRESULT GetOptionNameVector(IDeviceModelMgr& manager, const std::string& feature, std::vector<std::string>& names,
+HRESULT GetFeatureNameVector(IQueryCore& manager, std::vector<std::string>& names);
+HRESULT GetFeatureNameList(IQueryCore& manager, std::list<std::string>& names);
+HRESULT GetOptionNameVector(IQueryCore& manager, const std::string& feature, std::vector<std::string>& names,
                             DWORD selection);
-HRESULT GetOptionNameList(IDeviceModelMgr& manager, const std::string& feature, std::list<std::string>& names,
+HRESULT GetOptionNameList(IQueryCore& manager, const std::string& feature, std::list<std::string>& names,
                           DWORD selection);
 // The option's position in the feature's full list, the list's length when
 // it is absent; 0 for an unknown feature or a null option.
-DWORD GetOptionIndex(IDeviceModelMgr& manager, const char* feature, const char* option);
-DWORD GetOptionIndexString(IDeviceModelMgr& manager, const std::string& feature, const std::string& option);
+DWORD GetOptionIndex(IQueryCore& manager, const char* feature, const char* option);
+DWORD GetOptionIndexString(IQueryCore& manager, const std::string& feature, const std::string& option);
 
 // --- Types and display names -------------------------------------------------
 
-DWORD GetFeatureTypeString(IDeviceModelMgr& manager, const std::string& feature);
-DWORD GetInputTypeString(IDeviceModelMgr& manager, const std::string& feature);
+DWORD GetFeatureTypeString(IQueryCore& manager, const std::string& feature);
+DWORD GetInputTypeString(IQueryCore& manager, const std::string& feature);
 // False, `text` left alone, when the name does not read.
-bool GetFeatureDisplayNameString(IDeviceModelMgr& manager, const std::string& feature, WString& text);
-bool GetOptionDisplayNameString(IDeviceModelMgr& manager, const std::string& feature, const std::string& option,
+bool GetFeatureDisplayNameString(IQueryCore& manager, const std::string& feature, WString& text);
+bool GetOptionDisplayNameString(IQueryCore& manager, const std::string& feature, const std::string& option,
                                 WString& text);
 
 // --- Attributes --------------------------------------------------------------
@@ -70,7 +72,7 @@ std::string AttributeValueText(DWORD type, const BYTE* data, DWORD size);
 // resolved. E_INVALIDARG when the attribute is not text.
 HRESULT GetGlobalAttributeString(IDeviceModelMgr& manager, const std::string& attribute, std::string& text);
 // Appends the device font's attribute as text.
-HRESULT GetDeviceFontAttributeString(IDeviceModelMgr& manager, const std::string& font, const std::string& attribute,
+HRESULT GetDeviceFontAttributeString(IQueryCore& manager, const std::string& font, const std::string& attribute,
                                      std::vector<std::string>& values);
 
 // --- Snapshots ---------------------------------------------------------------

@@ -58,6 +58,7 @@ using Otpf::kPropMixedSizeFit;
 using Otpf::kPropNearGray;
 using Otpf::kPropNoDriverCollation;
 using Otpf::kPropNoMargins;
+using Otpf::kPropNoPageColorMode;
 using Otpf::kPropOutputPaper;
 using Otpf::kPropPageItem1;
 using Otpf::kPropPageItem1On;
@@ -440,7 +441,8 @@ int JobOptFindTokenDef(EnginePdev* context, uint16_t function, PrivateGateRow* o
       const bool notChange = DmGetOptionKeyword(context->pdev, "OutputColor", "*CustomizeFlag:", sizeof customize,
                                                 customize) &&
                              std::strcmp(customize, "NotChange") == 0;
-      if (context->escape.colorDevice == 0 || read.Byte(5202) == 1 || notChange || context->outputColorOffered)
+      if (context->escape.colorDevice == 0 || read.Byte(kPropNoPageColorMode) == 1 || notChange ||
+          context->outputColorOffered)
         continue;
     }
     if (function >= kFunctionFirstOwnerToken && function <= kFunctionLastOwnerToken && !ownerTokens) continue;

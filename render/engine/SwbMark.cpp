@@ -33,20 +33,21 @@ using Otpf::kPropModelName;
 constexpr int kTimeLock = 5;
 constexpr DWORD kCopyBlock = 32768;
 
-// The properties the facts of an output are made from.
-constexpr WORD kSwbPropDocMonJob = 8201;       // the job is followed by the document monitor
-constexpr WORD kSwbPropDocMonPrinter = 1321;   // the printer reports marked outputs
-constexpr WORD kSwbPropFaxFacts = 381;         // a direct-fax device makes facts too
-constexpr WORD kSwbPropStoreInPrinter = 336;
-constexpr WORD kSwbPropSaveName = 338;
-constexpr WORD kSwbPropJobKind = 334;
-constexpr WORD kSwbPropMailbox = 435;
-constexpr WORD kSwbPropDelayHour = 451;
-constexpr WORD kSwbPropDelayMinute = 452;
-constexpr WORD kSwbPropFactsFlag = 326;
-constexpr WORD kSwbPropUserSource = 5127;
-constexpr WORD kSwbPropUserName = 5121;
-constexpr WORD kSwbPropLoginName = 5150;
+// The properties the facts of an output are made from, by their names.
+using Otpf::kPropDelayHour;
+using Otpf::kPropDelayMinute;
+using Otpf::kPropDocMonitorJob;
+using Otpf::kPropDocMonitorPrinter;
+using Otpf::kPropFaxFacts;
+using Otpf::kPropJobKind;
+using Otpf::kPropLoginName;
+using Otpf::kPropMailboxText;
+using Otpf::kPropSaveName;
+using Otpf::kPropStapleEdge;  // the facts' flag: the job is stapled
+using Otpf::kPropStoreInPrinter;
+using Otpf::kPropUserName;
+using Otpf::kPropUserSource;
+
 // Joins the mailbox's display name and its number.
 constexpr UINT kSwbMailboxJoinString = 26100;
 constexpr char kSwbUnknownUser[] = "UnknownUser";
@@ -57,7 +58,7 @@ constexpr UINT32 kSwbRecordKind = 3;
 constexpr UINT32 kSwbRecordValue = 11;
 constexpr UINT32 kSwbDestinations = 1;
 
-// The job kinds of the record by property 334 (stored jobs are kind 8).
+// The job kinds of the record by kPropJobKind (stored jobs are kind 8).
 struct SwbJobKindRow {
   DWORD jobType;
   UINT32 kind;
@@ -111,12 +112,12 @@ void SwbGetPrinterAndPort(HANDLE printer, SwbJobFacts& job) {
 // The user the monitor names: the job's account or login user when the
 // job says so, else the job's user or the one who prints.
 void SwbGetFactsUserName(EnginePdev* context, const SwbFactsRequest& request, SwbJobFacts& job) {
-  const DWORD source = static_cast<DWORD>(PropNumber(context, kSwbPropUserSource, kPropWord));
+  const DWORD source = static_cast<DWORD>(PropNumber(context, kPropUserSource, kPropWord));
   WString user;
   if (source == 1 || source == 4) {
-    user = SwbPropText(context, kSwbPropUserName);
+    user = SwbPropText(context, kPropUserName);
   } else if (source == 5 || source == 6) {
-    user = SwbPropText(context, kSwbPropLoginName);
+    user = SwbPropText(context, kPropLoginName);
   } else if (request.user != nullptr && request.user[0] != 0) {
     user = request.user;
   } else {
@@ -151,26 +152,26 @@ bool SwbGetMailboxText(EnginePdev* context, HMODULE strings, SwbJobFacts& job) {
   WString text = display.get();
   WCHAR join[64] = {};
   if (strings != nullptr && LoadStringW(strings, kSwbMailboxJoinString, join, 64) > 0) text += join;
-  text += SwbPropText(context, kSwbPropMailbox);
+  text += SwbPropText(context, kPropMailboxText);
   SwbCopyText(text, job.text, sizeof job.text);
   return true;
 }
 
 // The job's kind and text; false when the text cannot be made.
 bool SwbGetJobKind(EnginePdev* context, HMODULE strings, SwbJobFacts& job) {
-  if (PropNumber(context, kSwbPropStoreInPrinter, kPropByte) == 1) {
+  if (PropNumber(context, kPropStoreInPrinter, kPropByte) == 1) {
     job.kind = kSwbKindStored;
-    SwbCopyText(SwbPropText(context, kSwbPropSaveName), job.text, sizeof job.text);
+    SwbCopyText(SwbPropText(context, kPropSaveName), job.text, sizeof job.text);
     return true;
   }
-  const DWORD jobType = static_cast<DWORD>(PropNumber(context, kSwbPropJobKind, kPropByte));
+  const DWORD jobType = static_cast<DWORD>(PropNumber(context, kPropJobKind, kPropByte));
   job.kind = 0;
   for (const SwbJobKindRow& row : kSwbJobKinds)
     if (row.jobType == jobType) job.kind = row.kind;
   if (job.kind == kSwbKindMailbox) return SwbGetMailboxText(context, strings, job);
   if (job.kind == kSwbKindDelayed) {
-    job.delayHour = static_cast<int>(PropNumber(context, kSwbPropDelayHour, kPropByte));
-    job.delayMinute = static_cast<int>(PropNumber(context, kSwbPropDelayMinute, kPropByte));
+    job.delayHour = static_cast<int>(PropNumber(context, kPropDelayHour, kPropByte));
+    job.delayMinute = static_cast<int>(PropNumber(context, kPropDelayMinute, kPropByte));
   }
   return SwbGetOutputBinText(context, job);
 }
@@ -402,9 +403,9 @@ Otpf::DocMonHandle SwbFillJobFacts(const SwbFactsRequest& request, EnginePdev* c
   SwbGetFactsUserName(context, request, *job);
   if (request.document != nullptr) SwbCopyAnsiField(request.document, job->document, sizeof job->document);
   // A direct-fax device reports its outputs only when it says so.
-  if (request.directFax != 0 && PropNumber(context, kSwbPropFaxFacts, kPropByte) != 1) return nullptr;
+  if (request.directFax != 0 && PropNumber(context, kPropFaxFacts, kPropByte) != 1) return nullptr;
   if (!SwbGetJobKind(context, request.strings, *job)) return nullptr;
-  job->flag = job->kind != kSwbKindStored && PropNumber(context, kSwbPropFactsFlag, kPropWord) != 0 ? 1 : 0;
+  job->flag = job->kind != kSwbKindStored && PropNumber(context, kPropStapleEdge, kPropWord) != 0 ? 1 : 0;
   Otpf::DocMonHandle client = nullptr;
   return SwbFormatJobFacts(&client, facts, job.get()) == 1 ? client : nullptr;
 }
@@ -413,7 +414,7 @@ std::unique_ptr<char[]> SwbBuildOutputRecord(EnginePdev* context, int index, con
                                              Otpf::DocMonHandle* client) {
   if (client != nullptr) *client = nullptr;
   if (context == nullptr || client == nullptr || index == 0) return nullptr;
-  if (PropNumber(context, kSwbPropDocMonJob) == 0 || PropNumber(context, kSwbPropDocMonPrinter) == 0) return nullptr;
+  if (PropNumber(context, kPropDocMonitorJob) == 0 || PropNumber(context, kPropDocMonitorPrinter) == 0) return nullptr;
   // The client must be there to take the record at all.
   Otpf::DocMonHandle probe = Otpf::DocMonInitializeSimple(0);
   if (probe == nullptr || Otpf::DocMonUninitialize(probe) == 0) return nullptr;

@@ -15,6 +15,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace ottest {
 
@@ -194,7 +195,7 @@ class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
         m_dataMgr->SetOptionString(flag, "On");
     }
     if (haveSwitch) m_dataMgr->SetOptionString(name, r == 0 || r == 8 ? "On" : "Off");
-    m_dataMgr->SetOptionWide("ADCResult", r == 0 ? m_queries.successText : m_queries.failureText);
+    SetOptionWide(*m_dataMgr, "ADCResult", r == 0 ? m_queries.successText : m_queries.failureText);
   }
 
  private:

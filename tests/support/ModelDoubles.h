@@ -21,6 +21,7 @@
 #include "pf/devmode/DMLiteAccess.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
 #include "pf/model/ModelQueries.h"
@@ -242,9 +243,40 @@ class FakeLiteAccess : public Otpf::CDMLiteAccess {
   std::vector<OptionRead> optionReads;
 };
 
+// Keeps what a pointer answer points into, as the core's list and name
+// answers do: valid until the next answer of the same holder.
+class HandedOut {
+ public:
+  HRESULT List(std::vector<std::string> names, const char* const** out, DWORD* count) {
+    if (out == nullptr || count == nullptr) return E_INVALIDARG;
+    m_names = std::move(names);
+    m_pointers.clear();
+    for (const std::string& name : m_names) m_pointers.push_back(name.c_str());
+    *out = m_pointers.data();
+    *count = static_cast<DWORD>(m_pointers.size());
+    return S_OK;
+  }
+  template <class Names>
+  HRESULT List(const Names& names, const char* const** out, DWORD* count) {
+    return List(std::vector<std::string>(names.begin(), names.end()), out, count);
+  }
+  HRESULT Text(WString text, const WCHAR** out) {
+    if (out == nullptr) return E_INVALIDARG;
+    m_text = std::move(text);
+    *out = m_text.c_str();
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string> m_names;
+  std::vector<const char*> m_pointers;
+  WString m_text;
+};
+
 // Every operation of the facade answers its failure (E_NOTIMPL, false,
 // null, 0 or an empty text) and leaves its outputs alone; a test double
-// overrides what it needs.
+// overrides what it needs: the core only, the other shapes follow it (a
+// list or a display name handed out through `handedOut`).
 class DataMgrDouble : public Otpf::IDataMgr {
  public:
   void SetDeviceModelMgr(Otpf::IDeviceModelMgr*) override {}
@@ -258,25 +290,14 @@ class DataMgrDouble : public Otpf::IDataMgr {
   void SetPublicDevmode(DEVMODEW*) override {}
   void SetPrivateDevmode(BYTE*) override {}
   HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT GetOptionWide(const std::string&, WString&) override { return E_NOTIMPL; }
-  HRESULT GetOptionInt(const std::string&, LONG&) override { return E_NOTIMPL; }
   HRESULT GetOptionString(const std::string&, std::string&) override { return E_NOTIMPL; }
   HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, const char*, const char**) override { return E_NOTIMPL; }
   HRESULT SetOptionsInDevmode(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION*, DWORD, DWORD*, DWORD*) override {
     return E_NOTIMPL;
   }
   HRESULT SetBinaryValue(const char*, const BYTE*, DWORD) override { return E_NOTIMPL; }
-  HRESULT SetOptionWide(const std::string&, const WString&) override { return E_NOTIMPL; }
-  HRESULT SetOptionInt(const std::string&, LONG) override { return E_NOTIMPL; }
   HRESULT SetOptionString(const std::string&, const std::string&) override { return E_NOTIMPL; }
-  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION*, DWORD*) override { return E_NOTIMPL; }
   HRESULT SetOption(const char*, const char*, DWORD*) override { return E_NOTIMPL; }
-  bool ExecuteConstraintActionIntWithMessages(const std::string&, INT32, Otpf::ICstHandler*, HWND) override {
-    return false;
-  }
-  bool ExecuteConstraintActionInt(const std::string&, INT32, Otpf::ICstHandler*, Otpf::CCstMessageCreator*) override {
-    return false;
-  }
   bool ExecuteConstraintActionWithMessages(const std::string&, const std::string&, Otpf::ICstHandler*,
                                            HWND) override {
     return false;
@@ -286,11 +307,8 @@ class DataMgrDouble : public Otpf::IDataMgr {
     return false;
   }
   bool ApplyConstraintAction(const std::string&, const std::string&, Otpf::ICstHandler*) override { return false; }
-  HRESULT GetFeatureNameVector(std::vector<std::string>&) override { return E_NOTIMPL; }
-  HRESULT GetFeatureNameList(std::list<std::string>&) override { return E_NOTIMPL; }
   HRESULT GetFeatureList(const char* const**, DWORD*) override { return E_NOTIMPL; }
-  HRESULT GetOptionNameVector(const std::string&, std::vector<std::string>&, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetOptionNameList(const std::string&, std::list<std::string>&, DWORD) override { return E_NOTIMPL; }
+  HRESULT GetOptionList(const char*, const char* const**, DWORD*, DWORD) override { return E_NOTIMPL; }
   HRESULT GetGlobalAttributeString(const std::string&, std::string&) override { return E_NOTIMPL; }
   HRESULT GetGlobalAttribute(const char*, DWORD*, const BYTE**, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetGlobalAttributeObject(const char*, Otpf::CDDAttribute&) override { return E_NOTIMPL; }
@@ -305,15 +323,9 @@ class DataMgrDouble : public Otpf::IDataMgr {
   HRESULT GetOptionAttribute(const char*, const char*, const char*, DWORD*, const BYTE**, DWORD*) override {
     return E_NOTIMPL;
   }
-  DWORD GetFeatureTypeString(const std::string&) override { return 0; }
   DWORD GetFeatureType(const char*) override { return 0; }
-  DWORD GetInputTypeString(const std::string&) override { return 11; }
   DWORD GetInputType(const char*) override { return 11; }
-  DWORD GetOptionIndexString(const std::string&, const std::string&) override { return 0; }
-  DWORD GetOptionIndex(const char*, const char*) override { return 0; }
-  bool GetFeatureDisplayNameString(const std::string&, WString&) override { return false; }
   HRESULT GetFeatureDisplayName(const char*, const WCHAR**) override { return E_NOTIMPL; }
-  bool GetOptionDisplayNameString(const std::string&, const std::string&, WString&) override { return false; }
   HRESULT GetOptionDisplayName(const char*, const char*, const WCHAR**) override { return E_NOTIMPL; }
   std::unique_ptr<Otpf::OptionSnapshot> CreateOptionSnapshot() override { return nullptr; }
   void RestoreOptionSnapshot(const Otpf::OptionSnapshot&) override {}
@@ -327,9 +339,6 @@ class DataMgrDouble : public Otpf::IDataMgr {
   DEVMODEW* GetPublicDevmode() override { return nullptr; }
   HRESULT GetDeviceFontNames(std::vector<std::string>&) override { return E_NOTIMPL; }
   HRESULT GetDeviceFontSubstNames(const std::string&, std::vector<WString>&) override { return E_NOTIMPL; }
-  HRESULT GetDeviceFontAttributeString(const std::string&, const std::string&, std::vector<std::string>&) override {
-    return E_NOTIMPL;
-  }
   HRESULT GetDeviceFontAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_NOTIMPL; }
   bool EnumResourceDlls(std::list<std::string>&) override { return false; }
   bool GetResourceDlls(const std::string&, WString&) override { return false; }
@@ -370,6 +379,12 @@ class DataMgrDouble : public Otpf::IDataMgr {
   Otpf::ICstHandler* GetConstraintHandler() override { return nullptr; }
   Otpf::ILayoutHandler* GetLayoutHandler() override { return nullptr; }
   Otpf::IResourceHandler* GetResourceHandler() override { return nullptr; }
+
+ protected:
+  // What the list and display-name answers of a subclass point into.
+  struct {
+    HandedOut features, options, featureName, optionName;
+  } handedOut;
 };
 
 // A facade over a fake manager; the constraint answers come from tables
@@ -436,20 +451,22 @@ class FakeDataMgr : public DataMgrDouble {
 HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const std::string& option);
 HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const WString& option);
 
-// A facade whose writes, wide texts, option lists and attribute reads reach
-// the fake manager too; a write to a feature the manager does not list is
-// refused.
+// A facade whose writes, option lists and attribute reads reach the fake
+// manager too; a write to a feature the manager does not list is refused.
 class WritableDataMgr : public FakeDataMgr {
  public:
   explicit WritableDataMgr(FakeDeviceModelMgr* manager) : FakeDataMgr(manager), m_writable(manager) {}
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
     return WriteDescribedOption(*m_writable, feature, option);
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return Otpf::GetOptionWide(*m_writable, feature, option);
-  }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    return WriteDescribedOption(*m_writable, feature, option);
+  // A write through the core (the wide and number shapes come this way)
+  // is kept among the wide texts, where the wide shape has always put it; a
+  // narrow write replaces it.
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    if (feature == nullptr || option == nullptr) return E_FAIL;
+    const HRESULT hr = WriteDescribedOption(*m_writable, feature, Otpf::Utf8ToWide(option));
+    if (SUCCEEDED(hr) && result != nullptr) *result = 0;
+    return hr;
   }
   // Binary values are kept as the value store keeps them: two hexadecimal
   // digits per byte in the option text.
@@ -461,9 +478,8 @@ class WritableDataMgr : public FakeDataMgr {
   HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
     return WriteDescribedOption(*m_writable, feature, Otpf::BytesToHex(data, size));
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
-                              DWORD selection) override {
-    return Otpf::GetOptionNameVector(*m_writable, feature, names, selection);
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
+    return m_writable->GetOptionList(feature, names, count, selection);
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {

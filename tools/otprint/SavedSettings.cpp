@@ -412,14 +412,14 @@ bool RemoveSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, bool& sett
     return false;
   }
   WString before;
-  dataMgr.GetOptionWide("FavoriteCurrentSelName", before);
+  GetOptionWide(dataMgr, "FavoriteCurrentSelName", before);
   cache.SetCurrentIndex(cache.IndexOf(name));
   if (!cache.DeleteCurrent()) {
     error = "the saved setting " + Shown(name) + " cannot be removed";
     return false;
   }
   WString after;
-  dataMgr.GetOptionWide("FavoriteCurrentSelName", after);
+  GetOptionWide(dataMgr, "FavoriteCurrentSelName", after);
   settingsChanged = before != after;
   return true;
 }

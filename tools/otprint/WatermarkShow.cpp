@@ -8,6 +8,7 @@
 
 #include "pal/base/utf.h"
 #include "pal/gdi32/raster.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/NullDeviceModelMgr.h"
 #include "pf/model/PaperGeometry.h"
 #include "tools/otprint/SheetPictures.h"
@@ -99,7 +100,7 @@ bool DrawWatermark(Otpf::IDataMgr& dataMgr, const WString& name, WatermarkFormat
     }
   } else {
     WString current;
-    if (FAILED(dataMgr.GetOptionWide("wmName", current)) || current.empty()) {
+    if (FAILED(GetOptionWide(dataMgr, "wmName", current)) || current.empty()) {
       error = "no watermark is selected: name one, or select one first";
       return false;
     }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "pal/base/utf.h"
+#include "pf/model/DataQueries.h"
 #include "tools/otprint/DescribeLayout.h"
 #include "tools/otprint/Settings.h"
 #include "ui/display/WaterMarkList.h"
@@ -18,7 +19,7 @@ std::string Quoted(const WString& name) { return "\"" + VisibleText(Narrow(name)
 
 WString CurrentWatermark(Otpf::IDataMgr& dataMgr) {
   WString name;
-  if (FAILED(dataMgr.GetOptionWide("wmName", name))) name.clear();
+  if (FAILED(GetOptionWide(dataMgr, "wmName", name))) name.clear();
   return name;
 }
 
@@ -57,7 +58,7 @@ bool Save(Otpf::IDataMgr& dataMgr, Otpf::CWaterMarkList& list, const WString& na
     return false;
   }
   // The settings now show the watermark they were saved as.
-  dataMgr.SetOptionWide("wmName", name);
+  SetOptionWide(dataMgr, "wmName", name);
   outcome.settingsChanged = true;
   outcome.said = std::string(isNew ? "Saved" : "Saved over") + " your watermark " + Quoted(name);
   return true;

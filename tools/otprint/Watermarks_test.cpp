@@ -19,6 +19,7 @@
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/OtprintProgramTestSupport.h"
@@ -281,7 +282,7 @@ class WatermarkMenuTest : public ottest::MachineRootTest {
     EXPECT_TRUE(session.Open(error)) << error;
     WString wide;
     if (std::string(feature) == "wmName" || std::string(feature) == "wmText") {
-      session.Facade().GetOptionWide(feature, wide);
+      GetOptionWide(session.Facade(), feature, wide);
       return pal::utf::ToUtf8(WStringView(wide));
     }
     std::string option;

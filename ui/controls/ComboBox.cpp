@@ -8,6 +8,7 @@
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 
@@ -312,7 +313,7 @@ void CComboBox::GetFullItemText(WString& text) {
   text.clear();
   std::string option;
   if (FAILED(m_dataMgr->GetOptionString(GetFeatureName(), option))) return;
-  if (!m_dataMgr->GetOptionDisplayNameString(GetFeatureName(), option, text)) text.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, GetFeatureName(), option, text)) text.clear();
 }
 
 void CComboBox::UpdateToolTipText() {

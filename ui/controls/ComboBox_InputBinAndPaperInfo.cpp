@@ -8,6 +8,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/PaperDisplayText.h"
@@ -94,7 +95,7 @@ void CComboBox_InputBinAndPaperInfo::ReadValidTrays() {
   // Only keys of trays the model knows count, and no more of them than it
   // has trays: a text made for another model stops where it stops fitting.
   std::list<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameList("InputBin", options, 0))) return;
+  if (FAILED(GetOptionNameList(*m_dataMgr, "InputBin", options, 0))) return;
   const std::set<std::string> known(options.begin(), options.end());
   size_t at = 0;
   while (at < text.size() && m_validTrays.size() < known.size()) {
@@ -157,7 +158,7 @@ bool CComboBox_InputBinAndPaperInfo::IsTransparency(const std::string& option) {
 
 WString CComboBox_InputBinAndPaperInfo::TransparencyName() {
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString("OHPPaperTypeDisplayName", name)) name.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "OHPPaperTypeDisplayName", name)) name.clear();
   return name;
 }
 
@@ -197,7 +198,7 @@ WString CComboBox_InputBinAndPaperInfo::GetAutoPaperColorText() {
   std::string option;
   WString text;
   if (FAILED(m_dataMgr->GetOptionString("PaperColor", option)) ||
-      !m_dataMgr->GetOptionDisplayNameString("PaperColor", option, text))
+      !GetOptionDisplayNameString(*m_dataMgr, "PaperColor", option, text))
     return {};
   return text;
 }
@@ -216,7 +217,7 @@ WString CComboBox_InputBinAndPaperInfo::GetBypassPaperTypeText() {
   WString text;
   if (IsTransparency(option))
     text = TransparencyName();
-  else if (!m_dataMgr->GetOptionDisplayNameString(source, option, text))
+  else if (!GetOptionDisplayNameString(*m_dataMgr, source, option, text))
     text.clear();
   RemoveBracketedPart(text, kPaperTypeBracketsString, m_dataMgr, 1);
   return text;

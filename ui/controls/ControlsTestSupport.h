@@ -89,12 +89,8 @@ class ControlsDataMgr : public WritableDataMgr {
   std::string GetLayoutAttrID(const std::string& keyword, const std::string& name) override {
     return keyword == "*HelpTopic:" ? Item(name).helpTopic : std::string();
   }
-  HRESULT GetFeatureNameVector(std::vector<std::string>& names) override {
-    names = m_writable->features;
-    return S_OK;
-  }
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    return Otpf::GetOptionNameList(*m_writable, feature, names, selection);
+  HRESULT GetFeatureList(const char* const** names, DWORD* count) override {
+    return m_writable->GetFeatureList(names, count);
   }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
                                    std::vector<std::string>& values) override {
@@ -104,27 +100,31 @@ class ControlsDataMgr : public WritableDataMgr {
                               DWORD* size) override {
     return m_writable->GetFeatureAttribute(feature, attribute, type, data, size);
   }
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override {
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** name) override {
     const auto it = displayNames.find(feature);
-    if (it == displayNames.end()) return false;
-    name = it->second;
-    return true;
+    if (it == displayNames.end()) return E_FAIL;
+    return handedOut.featureName.Text(it->second, name);
   }
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override {
-    const auto it = displayNames.find(feature + "." + option);
-    if (it == displayNames.end()) return false;
-    name = it->second;
-    return true;
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override {
+    const auto it = displayNames.find(std::string(feature) + "." + option);
+    if (it == displayNames.end()) return E_FAIL;
+    return handedOut.optionName.Text(it->second, name);
   }
-  HRESULT GetOptionInt(const std::string& feature, LONG& value) override {
+  // A number feature (in `numbers`) reads as its decimal text.
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto it = numbers.find(feature);
-    if (it == numbers.end()) return E_FAIL;
-    value = it->second;
+    if (it == numbers.end()) return WritableDataMgr::GetOptionString(feature, option);
+    option = std::to_string(it->second);
     return S_OK;
   }
-  HRESULT SetOptionInt(const std::string& feature, LONG value) override {
-    numbers[feature] = value;
-    writes.push_back(feature + "=" + std::to_string(value));
+  // A number written to a number feature is kept in `numbers` and recorded;
+  // other writes through the core go to the manager double.
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    if (feature == nullptr || option == nullptr || !IsNumberWrite(feature, option))
+      return WritableDataMgr::SetOption(feature, option, result);
+    numbers[feature] = std::stol(option);
+    writes.push_back(std::string(feature) + "=" + option);
+    if (result != nullptr) *result = 0;
     return S_OK;
   }
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
@@ -134,13 +134,10 @@ class ControlsDataMgr : public WritableDataMgr {
   bool ExecuteConstraintAction(const std::string& feature, const std::string& option, Otpf::ICstHandler* handler,
                                Otpf::CCstMessageCreator*) override {
     resolved.push_back(feature + "=" + option + (handler == &handlerTable ? "" : " (other handler)"));
-    m_writable->options[feature] = option;
-    return true;
-  }
-  bool ExecuteConstraintActionInt(const std::string& feature, INT32 value, Otpf::ICstHandler*,
-                                  Otpf::CCstMessageCreator*) override {
-    resolved.push_back(feature + "=" + std::to_string(value));
-    numbers[feature] = value;
+    if (IsNumberWrite(feature, option))
+      numbers[feature] = std::stol(option);
+    else
+      m_writable->options[feature] = option;
     return true;
   }
   DWORD GetFeatureState(const std::string& feature) override { return handlerTable.GetFeatureState(feature); }
@@ -163,6 +160,17 @@ class ControlsDataMgr : public WritableDataMgr {
   std::vector<std::string> writes;
   std::vector<std::string> resolved;
   TableCstHandler handlerTable;
+
+ protected:
+  // A decimal number written to a number feature: one in `numbers`, or one
+  // without an option list.
+  bool IsNumberWrite(const std::string& feature, const std::string& option) const {
+    const size_t digits = !option.empty() && option[0] == '-' ? 1 : 0;
+    if (option.size() <= digits || option.size() - digits > 9 ||
+        option.find_first_not_of("0123456789", digits) != std::string::npos)
+      return false;
+    return numbers.count(feature) != 0 || m_writable->optionLists.count(feature) == 0;
+  }
 
  private:
   const LayoutItem& Item(const std::string& name) const {

@@ -426,7 +426,7 @@ CEditBox_Decimal::CEditBox_Decimal(Otui::CSystemUIInfo* info, IDataMgr* dataMgr,
     : CEditBox_Value(info, dataMgr, parent, std::move(name), scale),
       m_places(static_cast<WORD>(std::clamp(places, 0, 3))),
       m_convertUnits(convertUnits) {
-  if (FAILED(m_dataMgr->GetOptionWide("DecimalComma", m_separator)) || m_separator.empty()) m_separator = W(".");
+  if (FAILED(GetOptionWide(*m_dataMgr, "DecimalComma", m_separator)) || m_separator.empty()) m_separator = W(".");
 }
 
 int CEditBox_Decimal::ShownUnits() { return m_convertUnits ? GetUnits() : kUnitsMillimetre; }
@@ -537,8 +537,8 @@ WString CEditBox_Decimal::MakeDisplayText() {
       units == kUnitsMillimetre ? "Units_Millimeter" : units == kUnitsPoint ? "Units_Points" : "Units_Inches";
   WString unitName;
   WString rangeFormat;
-  if (!m_dataMgr->GetFeatureDisplayNameString(unitFeature, unitName)) unitName.clear();
-  if (!m_dataMgr->GetFeatureDisplayNameString("InputRange", rangeFormat)) rangeFormat.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, unitFeature, unitName)) unitName.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "InputRange", rangeFormat)) rangeFormat.clear();
   // Both texts come from outside modules: only their "%s" places are filled,
   // and a text with other specifiers or another count is not used.
   WString range;
@@ -685,7 +685,7 @@ bool CSpinEditBox_Decimal::Validate() {
 
 LRESULT CEditBoxDeviceText::Init() {
   const LRESULT result = CEditBox::Init();
-  if (FAILED(m_dataMgr->GetOptionWide(GetFeatureName(), m_savedText))) m_savedText.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, GetFeatureName(), m_savedText))) m_savedText.clear();
   return result;
 }
 

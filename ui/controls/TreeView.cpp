@@ -5,6 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/ToolTip.h"
 
 namespace Otpf {
@@ -49,7 +50,7 @@ WString CNodeItem::MakeNodeText() {
   WString source;
   const std::string feature = LayoutFeature();
   if (!feature.empty()) {
-    if (!m_dataMgr->GetFeatureDisplayNameString(feature, source)) return {};
+    if (!GetFeatureDisplayNameString(*m_dataMgr, feature, source)) return {};
   } else {
     WString modules;
     UINT32 id = 0;

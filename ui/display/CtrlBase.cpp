@@ -10,6 +10,7 @@
 #include "pal/base/utf.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/LayoutQueries.h"
 #include "ui/display/Menu.h"
 #include "ui/display/ToolTip.h"
@@ -167,7 +168,7 @@ bool CCtrlBase::IsAvailable() {
   const std::string feature = LayoutFeature();
   if (feature.empty()) return false;
   std::vector<std::string> names;
-  if (FAILED(m_dataMgr->GetFeatureNameVector(names))) return false;
+  if (FAILED(GetFeatureNameVector(*m_dataMgr, names))) return false;
   return std::find(names.begin(), names.end(), feature) != names.end();
 }
 
@@ -499,7 +500,7 @@ LRESULT CALLBACK SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 bool GetCustomOptionName(IDataMgr* dataMgr, const std::string& feature, WString& text) {
   WString value;
-  if (FAILED(dataMgr->GetOptionWide(feature + "_CustomName", value)) || value.empty()) return false;
+  if (FAILED(GetOptionWide(*dataMgr, feature + "_CustomName", value)) || value.empty()) return false;
   text = std::move(value);
   return true;
 }

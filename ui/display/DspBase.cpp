@@ -17,6 +17,7 @@
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/CustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Form.h"
 #include "pf/model/PaperInfo.h"
@@ -136,7 +137,7 @@ void CDspBase::ApplyDecimalSeparator() {
   if (separator.size() != 1) return;
   const std::string narrow = pal::utf::ToUtf8(WStringView(separator));
   if (narrow.empty() || IsDBCSLeadByte(static_cast<BYTE>(narrow[0]))) return;
-  m_dataMgr->SetOptionWide("DecimalComma", separator);
+  SetOptionWide(*m_dataMgr, "DecimalComma", separator);
 }
 
 void CDspBase::RunOpenActions() {
@@ -290,7 +291,7 @@ bool CDspBase::IsJobTypeWithoutUserId() {
 void CDspBase::CheckSecurePasscodeOnOpen() {
   if (!ReadIs("JobType", "SecurePrint")) return;
   WString passcode;
-  m_dataMgr->GetOptionWide("SecurePrintPasscode", passcode);
+  GetOptionWide(*m_dataMgr, "SecurePrintPasscode", passcode);
   if (static_cast<int>(passcode.size()) >= GetMinPasscodeDigits(*m_dataMgr)) return;
   std::string enforced;
   if (CPreConfigInfo(Printer()).GetEnforcedValue("JobType", enforced)) return;

@@ -64,9 +64,6 @@ class OpenSeqDataMgr : public ottest::WritableDataMgr {
     if (force) saveFlag = true;
   }
   bool GetSaveFlag() override { return saveFlag; }
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    return Otpf::GetOptionInt(*m_writable, feature, number);
-  }
   bool GetResourceDlls(const std::string&, WString& list) override {
     list = W("otstr");
     return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pal/user32/scripteduser.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/DspCreator.h"
 #include "ui/factory/NamedDisplays.h"
@@ -30,8 +31,7 @@ class NestedLayoutDataMgr : public ottest::DataMgrDouble {
   explicit NestedLayoutDataMgr(Otpf::IDataMgr* real) : m_real(real) {}
   HRESULT GetOptionString(const std::string& f, std::string& o) override { return m_real->GetOptionString(f, o); }
   HRESULT SetOptionString(const std::string& f, const std::string& o) override { return m_real->SetOptionString(f, o); }
-  HRESULT GetOptionWide(const std::string& f, WString& o) override { return m_real->GetOptionWide(f, o); }
-  HRESULT SetOptionWide(const std::string& f, const WString& o) override { return m_real->SetOptionWide(f, o); }
+  HRESULT SetOption(const char* f, const char* o, DWORD* result) override { return m_real->SetOption(f, o, result); }
   HRESULT GetFeatureAttributeValues(const std::string& f, const std::string& a, std::vector<std::string>& v) override {
     return m_real->GetFeatureAttributeValues(f, a, v);
   }
@@ -98,8 +98,8 @@ class DspDlgTest : public ottest::OemUIPrinterTest {
 TEST_F(DspDlgTest, ADialogRunsModallyAndEndsWithTheUsersButton) {
   Otpf::CDspCreator creator;
   // What the secure-print dialog's OK asks for.
-  m_object->DataMgr().SetOptionWide("SecurePrintUserID", W("dlg"));
-  m_object->DataMgr().SetOptionWide("SecurePrintPasscode", W("1234"));
+  SetOptionWide(m_object->DataMgr(), "SecurePrintUserID", W("dlg"));
+  SetOptionWide(m_object->DataMgr(), "SecurePrintPasscode", W("1234"));
   for (const bool ok : {true, false}) {
     std::unique_ptr<Otpf::CDspDlg> dialog =
         creator.CreateDialog(m_info, &m_object->DataMgr(), true, "DLG_D002_SecurePrint");

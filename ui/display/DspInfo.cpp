@@ -15,6 +15,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/model/CustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/FinishingDecisions.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DecimalText.h"
@@ -68,7 +69,7 @@ int OptionStateForAction(bool listed, DWORD code, int state, bool warnings, bool
 
 std::unique_ptr<CDspInfo> CDspInfo::Create(IDataMgr* dataMgr, const std::string& feature, ICstHandler* model) {
   std::list<std::string> options;
-  if (SUCCEEDED(dataMgr->GetOptionNameList(feature, options, 0)) && !options.empty()) {
+  if (SUCCEEDED(GetOptionNameList(*dataMgr, feature, options, 0)) && !options.empty()) {
     if (HasAttributeValue(dataMgr, feature, "*MaxLength:")) return std::make_unique<CDspInfo_SelectText>(dataMgr, model);
     return std::make_unique<CDspInfo_Select>(dataMgr, model);
   }
@@ -82,7 +83,7 @@ ICstHandler* CDspInfo::GetModel() const { return m_model != nullptr ? m_model : 
 bool CDspInfo::SetFeature(const std::string& feature) {
   if (feature == m_feature) return false;
   m_feature = feature;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, m_valueText)) m_valueText.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, m_valueText)) m_valueText.clear();
   m_state = kCtrlStateNormal;
   return true;
 }
@@ -134,10 +135,10 @@ bool CDspInfo_Select::SetFeature(const std::string& feature) {
 
 bool CDspInfo_Select::BuildOptionList(std::vector<CDspOption>& options) {
   std::list<std::string> names;
-  if (FAILED(m_dataMgr->GetOptionNameList(m_feature, names, 0))) return false;
+  if (FAILED(GetOptionNameList(*m_dataMgr, m_feature, names, 0))) return false;
   for (const std::string& name : names) {
     CDspOption option{name, {}, kCtrlStateNormal};
-    if (!m_dataMgr->GetOptionDisplayNameString(m_feature, name, option.text)) option.text.clear();
+    if (!GetOptionDisplayNameString(*m_dataMgr, m_feature, name, option.text)) option.text.clear();
     options.push_back(std::move(option));
   }
   return true;
@@ -217,7 +218,7 @@ WString CustomSizeOptionText(IDataMgr& dataMgr, const std::string& option, const
   if (option != "SpecifySize") return displayText;
   LONG width = 0;
   LONG length = 0;
-  if (FAILED(dataMgr.GetOptionInt(widthFeature, width)) || FAILED(dataMgr.GetOptionInt(lengthFeature, length)))
+  if (FAILED(GetOptionInt(dataMgr, widthFeature, width)) || FAILED(GetOptionInt(dataMgr, lengthFeature, length)))
     return displayText;
   // Tenths of a millimetre, shown in whole millimetres.
   const std::vector<WString> sizes{pal::utf::ToUtf16(std::to_string(width / 10)),
@@ -352,7 +353,7 @@ void CDspInfo_Select::ClearOptions() {
 
 bool CDspInfo_Text::ReadValue() {
   WString text;
-  if (FAILED(m_dataMgr->GetOptionWide(m_feature, text))) return false;
+  if (FAILED(GetOptionWide(*m_dataMgr, m_feature, text))) return false;
   if (text == m_text) return false;
   m_text = std::move(text);
   return true;
@@ -374,20 +375,20 @@ bool CDspInfo_Value::SetFeature(const std::string& feature) {
 
 bool CDspInfo_Value::ReadValue() {
   LONG number = 0;
-  if (FAILED(m_dataMgr->GetOptionInt(m_feature, number))) return false;
+  if (FAILED(GetOptionInt(*m_dataMgr, m_feature, number))) return false;
   return std::exchange(m_number, static_cast<int>(number)) != number;
 }
 
 bool CDspInfo_Value::WriteValue() {
   LONG current = 0;
-  if (SUCCEEDED(m_dataMgr->GetOptionInt(m_feature, current)) && current == m_number) return false;
-  return SUCCEEDED(m_dataMgr->SetOptionInt(m_feature, m_number));
+  if (SUCCEEDED(GetOptionInt(*m_dataMgr, m_feature, current)) && current == m_number) return false;
+  return SUCCEEDED(SetOptionInt(*m_dataMgr, m_feature, m_number));
 }
 
 bool CDspInfo_Value::SetNumber(CCstMessageCreator* creator, int number) {
   if (number == m_number) return false;
   m_number = number;
-  return m_dataMgr->ExecuteConstraintActionInt(m_feature, number, GetModel(), creator);
+  return ExecuteConstraintActionInt(*m_dataMgr, m_feature, number, GetModel(), creator);
 }
 
 // Separator pages ------------------------------------------------------------------------------------
@@ -445,7 +446,7 @@ WString CDspInfo_SeparatorLocations::LineFromModel() {
   std::string line;
   for (const std::string& location : m_locations) {
     LONG page = 0;
-    if (FAILED(m_dataMgr->GetOptionInt(location, page)) || page == 0) continue;
+    if (FAILED(GetOptionInt(*m_dataMgr, location, page)) || page == 0) continue;
     if (!line.empty()) line += ',';
     line += std::to_string(page);
   }
@@ -465,7 +466,7 @@ bool CDspInfo_SeparatorLocations::WriteValue() {
   if (ParseSeparatorLine(m_text, pages) != kSeparatorLineValid) return false;
   std::sort(pages.begin(), pages.end());
   for (size_t i = 0; i < m_locations.size(); ++i)
-    m_dataMgr->SetOptionInt(m_locations[i], i < pages.size() ? pages[i] : 0);
+    SetOptionInt(*m_dataMgr, m_locations[i], i < pages.size() ? pages[i] : 0);
   return true;
 }
 
@@ -474,7 +475,7 @@ bool CDspInfo_SeparatorLocations::WriteValue() {
 bool ReadBookletLongEdge(IDataMgr& dataMgr, LONG& edge) {
   std::string trim;
   if (FAILED(dataMgr.GetOptionString("BookletTrim", trim))) return false;
-  if (trim == "Off") return SUCCEEDED(dataMgr.GetOptionInt("TrimWidthLongEdgeSize", edge));
+  if (trim == "Off") return SUCCEEDED(GetOptionInt(dataMgr, "TrimWidthLongEdgeSize", edge));
   std::string standard;
   std::string paper;
   if (FAILED(dataMgr.GetOptionString("StandardPaperSize", standard)) ||
@@ -497,7 +498,7 @@ INT32 GetBookletTrimWidth(INT32 value, IDataMgr* dataMgr) {
 
 bool CDspInfo_TrimWidth::ReadValue() {
   LONG trim = 0;
-  if (FAILED(m_dataMgr->GetOptionInt(m_feature, trim))) return false;
+  if (FAILED(GetOptionInt(*m_dataMgr, m_feature, trim))) return false;
   const int finished = GetBookletTrimWidth(trim, m_dataMgr);
   if (finished == m_number) return false;
   SetNumberRaw(finished);
@@ -508,9 +509,9 @@ bool CDspInfo_TrimWidth::WriteValue() {
   LONG edge = 0;
   if (!ReadBookletLongEdge(*m_dataMgr, edge)) return false;
   LONG trim = 0;
-  if (SUCCEEDED(m_dataMgr->GetOptionInt(m_feature, trim)) && GetBookletTrimWidth(trim, m_dataMgr) == m_number)
+  if (SUCCEEDED(GetOptionInt(*m_dataMgr, m_feature, trim)) && GetBookletTrimWidth(trim, m_dataMgr) == m_number)
     return false;
-  return SUCCEEDED(m_dataMgr->SetOptionInt(m_feature, GetBookletTrimWidth(m_number, m_dataMgr)));
+  return SUCCEEDED(SetOptionInt(*m_dataMgr, m_feature, GetBookletTrimWidth(m_number, m_dataMgr)));
 }
 
 // The widest trim leaves the narrowest booklet.
@@ -522,7 +523,7 @@ int CDspInfo_TrimWidth::GetMinValue() const { return GetBookletTrimWidth(m_maxVa
 bool CDspInfo_SelectText::ReadValue() {
   m_selIndex = GetOptionCount();
   WString text;
-  if (FAILED(m_dataMgr->GetOptionWide(m_feature, text))) return false;
+  if (FAILED(GetOptionWide(*m_dataMgr, m_feature, text))) return false;
   if (text == m_text) return false;
   m_text = std::move(text);
   m_selIndex = GetOptionCount();
@@ -562,7 +563,7 @@ bool CDspInfo_Margins::UpdateAll(const std::string& feature) {
 const WString& CDspInfo_Margins::GetValueText() const {
   if (m_textName != m_keptName || m_keptText.empty()) {
     m_textName = m_keptName;
-    if (m_keptName.empty() || !m_dataMgr->GetFeatureDisplayNameString(m_keptName, m_keptText)) m_keptText.clear();
+    if (m_keptName.empty() || !GetFeatureDisplayNameString(*m_dataMgr, m_keptName, m_keptText)) m_keptText.clear();
   }
   return m_keptText;
 }
@@ -623,14 +624,14 @@ bool CDspInfo_HFFont::ReadRecord(LOGFONTW& record) {
 
 bool CDspInfo_HFFont::ReadFont(WString& font) {
   font.clear();
-  if (!IsFontRecord()) return SUCCEEDED(m_dataMgr->GetOptionWide(m_feature, font));
+  if (!IsFontRecord()) return SUCCEEDED(GetOptionWide(*m_dataMgr, m_feature, font));
   LOGFONTW record{};
   if (ReadRecord(record)) font = record.lfFaceName;
   return true;
 }
 
 bool CDspInfo_HFFont::WriteFont(const WString& font) {
-  if (!IsFontRecord()) return SUCCEEDED(m_dataMgr->SetOptionWide(m_feature, font));
+  if (!IsFontRecord()) return SUCCEEDED(SetOptionWide(*m_dataMgr, m_feature, font));
   // Only the face changes: what else the record holds stays as it was.
   LOGFONTW record{};
   if (!ReadRecord(record)) record = LOGFONTW{};

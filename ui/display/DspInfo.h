@@ -13,6 +13,7 @@
 #include <windows.h>
 #include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 
@@ -154,8 +155,8 @@ class CDspTextPart : public Base {
   }
   bool WriteValue() override {
     WString current;
-    if (SUCCEEDED(this->m_dataMgr->GetOptionWide(this->m_feature, current)) && current == m_text) return false;
-    return SUCCEEDED(this->m_dataMgr->SetOptionWide(this->m_feature, m_text));
+    if (SUCCEEDED(GetOptionWide(*this->m_dataMgr, this->m_feature, current)) && current == m_text) return false;
+    return SUCCEEDED(SetOptionWide(*this->m_dataMgr, this->m_feature, m_text));
   }
   int GetMaxLength() const override { return m_maxLength; }
   int GetMinLength() const override { return m_minLength; }

@@ -6,6 +6,7 @@
 #include "pal/base/utf.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/DisplayServices.h"
 
@@ -27,7 +28,7 @@ std::vector<std::string> TrayOptionsWithCode(IDataMgr& dataMgr, const std::strin
 std::vector<DWORD> ReportedTrayNumbers(IDataMgr& dataMgr) {
   std::vector<DWORD> trays;
   std::list<std::string> bins;
-  if (FAILED(dataMgr.GetOptionNameList("InputBin", bins, 0))) return trays;
+  if (FAILED(GetOptionNameList(dataMgr, "InputBin", bins, 0))) return trays;
   const std::vector<std::string> hidden = TrayOptionsWithCode(dataMgr, "InputBin", CST_HIDE);
   DWORD count = 1;
   for (const std::string& bin : bins) {
@@ -133,7 +134,7 @@ bool CMenuItems_PaperInDevice::MakeTypeText(const std::string& type, WString& te
 }
 
 bool CMenuItems_PaperInDevice::MakeColorText(const std::string& colour, WString& text) {
-  return m_dataMgr->GetOptionDisplayNameString(m_colourFeature, colour, text) && text != W("unknown");
+  return GetOptionDisplayNameString(*m_dataMgr, m_colourFeature, colour, text) && text != W("unknown");
 }
 
 bool CMenuItems_PaperInDevice::ContainsOption(const std::string& option, const std::vector<std::string>& list) {
@@ -169,8 +170,8 @@ bool CMenuItems_PaperInDevice::MatchesTray(const CTrayEntry& entry) {
   if (size != "SpecifySize") return true;
   LONG width = 0;
   LONG length = 0;
-  return SUCCEEDED(m_dataMgr->GetOptionInt(m_widthFeature, width)) &&
-         SUCCEEDED(m_dataMgr->GetOptionInt(m_lengthFeature, length)) && width == entry.width / 100 &&
+  return SUCCEEDED(GetOptionInt(*m_dataMgr, m_widthFeature, width)) &&
+         SUCCEEDED(GetOptionInt(*m_dataMgr, m_lengthFeature, length)) && width == entry.width / 100 &&
          length == entry.length / 100;
 }
 
@@ -182,8 +183,8 @@ bool CMenuItems_PaperInDevice::OnCommand(UINT commandId) {
 
 bool CMenuItems_PaperInDevice::ApplyTray(const CTrayEntry& entry) {
   if (entry.size == "SpecifySize") {
-    m_dataMgr->SetOptionInt(m_widthFeature, entry.width / 100);
-    m_dataMgr->SetOptionInt(m_lengthFeature, entry.length / 100);
+    SetOptionInt(*m_dataMgr, m_widthFeature, entry.width / 100);
+    SetOptionInt(*m_dataMgr, m_lengthFeature, entry.length / 100);
   }
   return ApplyOption(m_sizeFeature, entry.size) && ApplyOption(m_typeFeature, entry.type) &&
          ApplyOption(m_colourFeature, entry.colour);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pf/model/DataQueries.h"
 #include "ui/display/CtrCreator.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
@@ -301,8 +302,8 @@ TEST_F(PaperInDeviceSampleTest, TheSampleMenuListsTheTraysBetweenItsGroups) {
   EXPECT_EQ(size, "SpecifySize");
   LONG width = 0;
   LONG length = 0;
-  data->GetOptionInt("CustomPageWidth", width);
-  data->GetOptionInt("CustomPageLength", length);
+  GetOptionInt(*data, "CustomPageWidth", width);
+  GetOptionInt(*data, "CustomPageLength", length);
   EXPECT_EQ(width, 2159);
   EXPECT_EQ(length, 2794);
 }

@@ -12,6 +12,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/CtrlBase.h"
 
@@ -86,7 +87,7 @@ bool GetTraySizeOptionText(const std::string& sizeFeature, const std::string& op
                            IDataMgr* dataMgr, const WString& sharedNames) {
   text.clear();
   WString full;
-  if (dataMgr == nullptr || !dataMgr->GetOptionDisplayNameString(sizeFeature, option, full) || full == W("unknown"))
+  if (dataMgr == nullptr || !GetOptionDisplayNameString(*dataMgr, sizeFeature, option, full) || full == W("unknown"))
     return false;
   text = ChooseTraySizeName(full, dataMgr, sharedNames);
   return true;
@@ -129,7 +130,7 @@ bool GetTrayTypeOptionText(const std::string& typeFeature, const std::string& op
   if (displayName != nullptr) *displayName = false;
   if (dataMgr == nullptr) return false;
   if (option.rfind("Custom", 0) == 0 && GetCustomOptionName(dataMgr, option, text)) return true;
-  if (!dataMgr->GetOptionDisplayNameString(typeFeature, option, text) || text == W("unknown")) {
+  if (!GetOptionDisplayNameString(*dataMgr, typeFeature, option, text) || text == W("unknown")) {
     text.clear();
     return false;
   }
@@ -177,7 +178,7 @@ bool GetPaperColorDisplayText(const std::string& feature, WString& text, IDataMg
   std::string value;
   if (!ReadPaperValue(dataMgr, feature, value)) return false;
   if (value.rfind("Custom", 0) == 0 && GetCustomOptionName(dataMgr, value, text)) return true;
-  if (!dataMgr->GetOptionDisplayNameString("PaperColor", value, text) || text == W("unknown")) {
+  if (!GetOptionDisplayNameString(*dataMgr, "PaperColor", value, text) || text == W("unknown")) {
     text.clear();
     return false;
   }
@@ -187,7 +188,7 @@ bool GetPaperColorDisplayText(const std::string& feature, WString& text, IDataMg
 void CollectSharedTrayPaperNames(WString& text, IDataMgr* dataMgr) {
   text.clear();
   std::list<std::string> options;
-  if (dataMgr == nullptr || FAILED(dataMgr->GetOptionNameList("InputBin", options, 0))) return;
+  if (dataMgr == nullptr || FAILED(GetOptionNameList(*dataMgr, "InputBin", options, 0))) return;
   std::set<std::string> hidden;
   CCstOptionsInfo states;
   if (dataMgr->CollectOptionStates(0, 0, "InputBin", states))
@@ -202,7 +203,7 @@ void CollectSharedTrayPaperNames(WString& text, IDataMgr* dataMgr) {
       std::string value;
       WString name;
       if (SUCCEEDED(dataMgr->GetOptionString(feature, value)) && !IsCustomSizeValue(value) &&
-          dataMgr->GetOptionDisplayNameString("PaperSize", value, name) && name != W("unknown")) {
+          GetOptionDisplayNameString(*dataMgr, "PaperSize", value, name) && name != W("unknown")) {
         RemoveBracketedPart(name, kPaperSizeBracketsString, dataMgr, 0);
         ++counts[name];
       }

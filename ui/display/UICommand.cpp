@@ -5,6 +5,7 @@
 #include "pf/common/DebugTrace.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspDlg.h"
 
 namespace Otpf {
@@ -51,7 +52,7 @@ INT64 CUICmd_OpenDlg::Execute() {
 
 void CUICmd_OpenDlg::SwitchOffWithoutText(const char* textFeature, const char* feature, const char* option) {
   WString text;
-  if (FAILED(m_dataMgr->GetOptionWide(textFeature, text)) || !text.empty()) return;
+  if (FAILED(GetOptionWide(*m_dataMgr, textFeature, text)) || !text.empty()) return;
   CFinalSolutionsInfo solutions;
   if (!m_dataMgr->SearchFinalSolutions(0, 0, feature, option, solutions)) return;
   for (const FeatureOptionPair& pair : solutions.GetList()) m_dataMgr->SetOptionString(pair.feature, pair.option);
@@ -78,7 +79,7 @@ INT64 CUICmd_OpenDlg_JobType::Execute() {
     required = "SecurePrintUserID";
   }
   WString value;
-  if (required == nullptr || FAILED(m_dataMgr->GetOptionWide(required, value)) || value.empty())
+  if (required == nullptr || FAILED(GetOptionWide(*m_dataMgr, required, value)) || value.empty())
     m_dataMgr->SetOptionString("JobType", "NormalPrint");
   return result;
 }

@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/description/DeviceDescription.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/display/DisplayServices.h"
 
@@ -185,7 +186,7 @@ void CUICmd_DefaultBase::ExcludeHeaderFooterFeatures(FeatureList& features) {
 
 void CUICmd_DefaultBase::ResetToDefault(const std::string& feature) {
   std::string value;
-  m_dataMgr->SetOptionWide(feature, FirstValue(feature, "DefaultOption", value) ? Utf8ToWide(value) : WString());
+  SetOptionWide(*m_dataMgr, feature, FirstValue(feature, "DefaultOption", value) ? Utf8ToWide(value) : WString());
 }
 
 void CUICmd_DefaultBase::ResetIfChanged(const std::string& feature, bool throughConstraints) {
@@ -372,7 +373,7 @@ INT64 CUICmd_Default_SP::Execute() {
 
 void CUICmd_DefaultAll::CollectDisplayFeatures(FeatureList& features) {
   std::list<std::string> names;
-  m_dataMgr->GetFeatureNameList(names);
+  GetFeatureNameList(*m_dataMgr, names);
   features.insert(features.end(), names.begin(), names.end());
   ExcludeInvocationFeatures(features);
   KeepResettable(features);

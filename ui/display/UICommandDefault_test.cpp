@@ -58,13 +58,13 @@ class UICommandDefaultSampleTest : public ottest::SampleSheetTest {
   }
   WString Wide(const char* feature) {
     WString text;
-    m_data->GetOptionWide(feature, text);
+    GetOptionWide(*m_data, feature, text);
     return text;
   }
   void ChangeBasicAndDialog() {
     m_data->SetOptionString("Copies", "3");
     m_data->SetOptionString("JobType", "SecurePrint");
-    m_data->SetOptionWide("SecurePrintUserID", W("zed"));
+    SetOptionWide(*m_data, "SecurePrintUserID", W("zed"));
     m_data->SetOptionString("Orientation", "Landscape");
   }
 
@@ -89,7 +89,7 @@ TEST_F(UICommandDefaultSampleTest, OnAnotherLanguageATabAlsoResetsItsDialogs) {
   EXPECT_EQ(Option("Copies"), "1");
   EXPECT_EQ(Wide("SecurePrintUserID"), WString());
   // A dialog is no tab: only its own layout.
-  m_data->SetOptionWide("SecurePrintUserID", W("zed"));
+  SetOptionWide(*m_data, "SecurePrintUserID", W("zed"));
   m_data->SetOptionString("Copies", "3");
   const std::string dialog = "DLG_D002_SecurePrint";
   Otpf::CUICmd_Default(m_data.get(), 1, dialog).Execute();
@@ -99,13 +99,13 @@ TEST_F(UICommandDefaultSampleTest, OnAnotherLanguageATabAlsoResetsItsDialogs) {
 
 TEST_F(UICommandDefaultSampleTest, DefaultAllResetsTheDocumentButNotTheDriversSwitches) {
   ChangeBasicAndDialog();
-  m_data->SetOptionWide("DecimalComma", W(","));
+  SetOptionWide(*m_data, "DecimalComma", W(","));
   const WString decimal = Wide("DecimalComma");
   // Every printer property that a document sheet holds, moved off its
   // default.
   std::map<std::string, std::string> moved;
   std::list<std::string> features;
-  m_data->GetFeatureNameList(features);
+  GetFeatureNameList(*m_data, features);
   for (const std::string& feature : features) {
     // These three are reset on either sheet, first, through the engine.
     if (feature == "PaperTraySelectionMethod" || feature == "MetafileSpool" || feature == "DisplayOversizedPaper")
@@ -116,7 +116,7 @@ TEST_F(UICommandDefaultSampleTest, DefaultAllResetsTheDocumentButNotTheDriversSw
     if (FAILED(m_data->GetFeatureAttributeValues(feature, "*Featuretype:", kind)) || kind.empty() ||
         kind.front() != "PRINTER_PROPERTY" ||
         FAILED(m_data->GetFeatureAttributeValues(feature, "DefaultOption", defaults)) || defaults.empty() ||
-        FAILED(m_data->GetOptionNameVector(feature, options, 0)))
+        FAILED(GetOptionNameVector(*m_data, feature, options, 0)))
       continue;
     for (const std::string& option : options) {
       if (option == defaults.front() || FAILED(m_data->SetOptionString(feature, option))) continue;
@@ -192,9 +192,10 @@ class DefaultsDataMgr : public ottest::WritableDataMgr {
     log.push_back("set " + feature + "=" + option);
     return WritableDataMgr::SetOptionString(feature, option);
   }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    log.push_back("wide " + feature + "=" + Otpf::WideToUtf8(option));
-    return WritableDataMgr::SetOptionWide(feature, option);
+  // The wide and number writes come through the core.
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    log.push_back("wide " + std::string(feature) + "=" + option);
+    return WritableDataMgr::SetOption(feature, option, result);
   }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto wide = manager.wideOptions.find(feature);
@@ -210,8 +211,8 @@ class DefaultsDataMgr : public ottest::WritableDataMgr {
       for (const auto& [f, o] : it->second) manager.options[f] = o;
     return true;
   }
-  HRESULT GetFeatureNameList(std::list<std::string>& names) override {
-    return Otpf::GetFeatureNameList(manager, names);
+  HRESULT GetFeatureList(const char* const** names, DWORD* count) override {
+    return manager.GetFeatureList(names, count);
   }
   HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
     log.push_back(std::string("binary ") + feature + " " + std::to_string(size) + " " + std::to_string(data[0]));

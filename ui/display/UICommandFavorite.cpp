@@ -10,6 +10,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/PaperInfo.h"
 
@@ -97,7 +98,7 @@ size_t CUICmd_Favorite::GetMostUserEntries() {
   IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
   const bool postScript = manager != nullptr && manager->GetPsCoreHelper() != nullptr;
   std::list<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameList(postScript ? "SettingNameSelect" : "SelectFavoriteName", options, 0)))
+  if (FAILED(GetOptionNameList(*m_dataMgr, postScript ? "SettingNameSelect" : "SelectFavoriteName", options, 0)))
     return 0;
   if (postScript) return options.empty() ? 0 : options.size() - 1;
   return options.size();
@@ -146,13 +147,13 @@ bool CUICmd_Favorite::ReadOrderedList(NameList& names) {
 void CUICmd_Favorite::ReadDefaultList(NameList& names) {
   names.clear();
   std::list<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameList(kListFeature, options, 0))) return;
+  if (FAILED(GetOptionNameList(*m_dataMgr, kListFeature, options, 0))) return;
   IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
   const bool customized = manager != nullptr && manager->GetCustomizeState();
   for (const std::string& option : options) {
     if (customized && option != "Standard" && option != "Previous") continue;
     WString text;
-    if (m_dataMgr->GetOptionDisplayNameString(kListFeature, option, text)) names.push_back(text);
+    if (GetOptionDisplayNameString(*m_dataMgr, kListFeature, option, text)) names.push_back(text);
   }
 }
 
@@ -164,7 +165,7 @@ bool CUICmd_Favorite::IsInList(const WString& name) {
 
 WString CUICmd_Favorite::GetPreviousName() {
   WString text;
-  m_dataMgr->GetOptionDisplayNameString(kListFeature, "Previous", text);
+  GetOptionDisplayNameString(*m_dataMgr, kListFeature, "Previous", text);
   return text;
 }
 
@@ -325,10 +326,10 @@ bool CUICmd_Favorite::ReadComment(const WString& name, WString& comment) {
 
 bool CUICmd_Favorite::DisplayNameToOption(const WString& displayName, std::string& option) {
   std::list<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameList(kListFeature, options, 0))) return false;
+  if (FAILED(GetOptionNameList(*m_dataMgr, kListFeature, options, 0))) return false;
   for (const std::string& candidate : options) {
     WString text;
-    if (m_dataMgr->GetOptionDisplayNameString(kListFeature, candidate, text) && text == displayName) {
+    if (GetOptionDisplayNameString(*m_dataMgr, kListFeature, candidate, text) && text == displayName) {
       option = candidate;
       return true;
     }
@@ -402,7 +403,7 @@ void CUICmd_Favorite::AddHeaderFooterSolutions(const FavoriteValueReader& reader
   if (FAILED(m_dataMgr->GetOptionString("IsEnableChangeHF", enabled)) || enabled != "True") return;
   const auto current = [this](const std::string& feature) {
     WString value;
-    m_dataMgr->GetOptionWide(feature, value);
+    GetOptionWide(*m_dataMgr, feature, value);
     return value;
   };
   const auto add = [&](const std::string& feature, const WString& value) {
@@ -487,7 +488,7 @@ bool CUICmd_Favorite::UpgradeList(const WString& keyPath) {
 void CUICmd_Favorite::CollectFeatures(std::vector<std::string>& features) {
   features.clear();
   std::list<std::string> names;
-  m_dataMgr->GetFeatureNameList(names);
+  GetFeatureNameList(*m_dataMgr, names);
   features.assign(names.begin(), names.end());
   ExcludeInvocationFeatures(features);
   KeepResettable(features);

@@ -18,6 +18,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/manager/DataMgrImpl.h"
 #include "pf/model/PaperInfo.h"
+#include "tests/support/ModelDoubles.h"
 #include "ui/display/DisplayTestSupport.h"
 
 namespace {
@@ -31,19 +32,17 @@ class FavoriteListDataMgr : public Otpf::CDataMgr {
     SetConstraintHandler(real.GetConstraintHandler());
     SetResourceHandler(real.GetResourceHandler());
   }
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    if (feature != "FavoriteDefaultList") return CDataMgr::GetOptionNameList(feature, names, selection);
-    for (const auto& [option, text] : builtIns) names.push_back(option);
-    return S_OK;
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
+    if (std::string(feature) != "FavoriteDefaultList") return CDataMgr::GetOptionList(feature, names, count, selection);
+    std::vector<std::string> keys;
+    for (const auto& [option, text] : builtIns) keys.push_back(option);
+    return m_handedOut.options.List(keys, names, count);
   }
-  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override {
-    if (feature != "FavoriteDefaultList") return CDataMgr::GetOptionDisplayNameString(feature, option, name);
-    for (const auto& [key, text] : builtIns) {
-      if (key != option) continue;
-      name = text;
-      return true;
-    }
-    return false;
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override {
+    if (std::string(feature) != "FavoriteDefaultList") return CDataMgr::GetOptionDisplayName(feature, option, name);
+    for (const auto& [key, text] : builtIns)
+      if (key == option) return m_handedOut.optionName.Text(text, name);
+    return E_FAIL;
   }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
                                    std::vector<std::string>& values) override {
@@ -61,12 +60,6 @@ class FavoriteListDataMgr : public Otpf::CDataMgr {
     option = it->second;
     return S_OK;
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    const auto it = current.find(feature);
-    if (it == current.end()) return CDataMgr::GetOptionWide(feature, option);
-    option = Otpf::Utf8ToWide(it->second);
-    return S_OK;
-  }
   std::map<std::string, std::string> current;
 
   std::vector<std::pair<std::string, WString>> builtIns = {
@@ -81,6 +74,9 @@ class FavoriteListDataMgr : public Otpf::CDataMgr {
 
  private:
   Otpf::IDataMgr& m_real;
+  struct {
+    ottest::HandedOut options, optionName;
+  } m_handedOut;
 };
 
 class UICommandFavoriteTest : public ottest::SampleSheetTest {

@@ -17,6 +17,7 @@
 
 #include "pal/user32/scripteduser.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DisplayTestSupport.h"
@@ -55,7 +56,7 @@ class UICommandSampleTest : public ottest::SampleSheetTest {
   }
   WString Wide(const char* feature) {
     WString text;
-    Data().GetOptionWide(feature, text);
+    GetOptionWide(Data(), feature, text);
     return text;
   }
   // The job-type dialog through the control's choice of command; `scene`
@@ -83,13 +84,13 @@ class UICommandSampleTest : public ottest::SampleSheetTest {
 
 TEST_F(UICommandSampleTest, CancelRestoresEverySettingAlsoWhatTheConstraintsChanged) {
   Data().SetOptionString("JobType", "SecurePrint");
-  Data().SetOptionWide("SecurePrintUserID", W("alice"));
+  SetOptionWide(Data(), "SecurePrintUserID", W("alice"));
   Data().SetOptionString("Duplex", "None");
   const std::unique_ptr<Otpf::OptionSnapshot> before = Data().CreateOptionSnapshot();
   std::vector<std::string> changedInDialog;
   const INT64 result = OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
     // The user's choices in the dialog, each through the constraint engine.
-    Data().SetOptionWide("SecurePrintUserID", W("bob"));
+    SetOptionWide(Data(), "SecurePrintUserID", W("bob"));
     Data().ApplyConstraintAction("PageLayout", "Booklet", Data().GetConstraintHandler());
     Data().ApplyConstraintAction("Copies", "3", Data().GetConstraintHandler());
     changedInDialog = Changed(*before, *Data().CreateOptionSnapshot());
@@ -155,9 +156,9 @@ TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormal
 
   // The user ID goes empty before the dialog: Cancel falls back to normal
   // printing (and the dialog says so).
-  Data().SetOptionWide("SecurePrintUserID", WString());
+  SetOptionWide(Data(), "SecurePrintUserID", WString());
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
-              Data().SetOptionWide("SecurePrintUserID", W("dave"));
+              SetOptionWide(Data(), "SecurePrintUserID", W("dave"));
               user.PressCancel(root);
             }),
             IDCANCEL);

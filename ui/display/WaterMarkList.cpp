@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "pf/model/DataQueries.h"
 #include "ui/display/UICommandDefault.h"
 #include "ui/common/SystemUIInfo.h"
 
@@ -60,13 +61,13 @@ bool CWaterMarkList::Exists(const WString& name) { return IsUserDefined(name) ||
 
 bool CWaterMarkList::IsCurrentModified(IDataMgr& dataMgr) {
   WString current;
-  if (FAILED(dataMgr.GetOptionWide("wmName", current)) || !IsUserDefined(current)) return false;
+  if (FAILED(GetOptionWide(dataMgr, "wmName", current)) || !IsUserDefined(current)) return false;
   return m_userDefined->IsModified(dataMgr);
 }
 
 HRESULT CWaterMarkList::ResolveCurrentModified(IDataMgr& dataMgr, bool revert) {
   WString current;
-  if (FAILED(dataMgr.GetOptionWide("wmName", current)) || !IsUserDefined(current)) return E_FAIL;
+  if (FAILED(GetOptionWide(dataMgr, "wmName", current)) || !IsUserDefined(current)) return E_FAIL;
   return m_userDefined->SaveOrRevert(dataMgr, revert);
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pf/model/DataQueries.h"
 #include "pf/model/LayoutQueries.h"
 #include "ui/controls/Controls.h"
 #include "ui/factory/CtrlNameTable.h"
@@ -161,7 +162,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByKind(const std::string& name
     if (AttributeValues(feature, "*Action:", actions) && actions.size() == 2)
       return std::make_unique<CActionBitmap>(m_info, m_dataMgr, parent, name);
     std::list<std::string> options;
-    if (SUCCEEDED(m_dataMgr->GetOptionNameList(feature, options, 0)) && !options.empty())
+    if (SUCCEEDED(GetOptionNameList(*m_dataMgr, feature, options, 0)) && !options.empty())
       return std::make_unique<CSelectOptionBitmap>(m_info, m_dataMgr, parent, name);
     return std::make_unique<CClickBitmap>(m_info, m_dataMgr, parent, name);
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pf/model/DataQueries.h"
 #include "pf/model/LayoutQueries.h"
 #include "ui/factory/NamedDisplays.h"
 #include "ui/settings/CustomForm.h"

@@ -110,13 +110,7 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
 }
 
 // The sheet's data manager with the slot feature's options.
-class WatermarkSheetData : public ottest::WritableDataMgr {
- public:
-  using ottest::WritableDataMgr::WritableDataMgr;
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    return Otpf::GetOptionNameList(*m_writable, feature, names, selection);
-  }
-};
+using WatermarkSheetData = ottest::WritableDataMgr;
 
 TEST_F(CreatorSetUpTest, TheWatermarkEditorWorksOnItsOwnSheetsList) {
   m_manager.AddFeature("Watermark", {"None", "Slot1", "Slot2"});

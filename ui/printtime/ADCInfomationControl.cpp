@@ -17,6 +17,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otui {
 namespace {
@@ -298,7 +299,7 @@ void CADCInfomationControl::ProcessResult(std::string& address) {
   std::string bidi;
   if (SUCCEEDED(Otpf::GetTrayInfoCommandName(m_dataMgr, bidi))) m_dataMgr->SetOptionString(bidi, state);
   WString text;
-  if (m_dataMgr->LoadDescriptionString(message, text)) m_dataMgr->SetOptionWide("ADCResult", text);
+  if (m_dataMgr->LoadDescriptionString(message, text)) SetOptionWide(*m_dataMgr, "ADCResult", text);
 }
 
 LONG CADCInfomationControl::QueryForAddress(const std::string& address, const std::string& community) {
@@ -350,7 +351,7 @@ void CADCInfomationControl::ApplyFinalSolutions() {
 
 bool CADCInfomationControl::Query() {
   std::vector<std::string> features;
-  if (FAILED(m_dataMgr->GetOptionNameVector("InstallableOptionList", features, 0))) features.clear();
+  if (FAILED(GetOptionNameVector(*m_dataMgr, "InstallableOptionList", features, 0))) features.clear();
   m_results.clear();
   std::string pattern;
   if (SUCCEEDED(m_dataMgr->GetOptionString("pfsst_ADCInputTrayPattern", pattern))) m_trayPatternB = pattern == "PatternB";

@@ -27,6 +27,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/manager/DataMgrImpl.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"
@@ -184,20 +185,14 @@ class QueryDataMgr : public ottest::DataMgrDouble {
     options[feature] = option;
     return S_OK;
   }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    return SetOptionString(feature, Otpf::WideToUtf8(option));
+  // The wide writes come through the core.
+  HRESULT SetOption(const char* feature, const char* option, DWORD*) override {
+    return SetOptionString(feature, option);
   }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
     const auto it = optionNames.find(feature);
     if (it == optionNames.end()) return E_FAIL;
-    names.insert(names.end(), it->second.begin(), it->second.end());
-    return S_OK;
-  }
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD) override {
-    const auto it = optionNames.find(feature);
-    if (it == optionNames.end()) return E_FAIL;
-    names.insert(names.end(), it->second.begin(), it->second.end());
-    return S_OK;
+    return handedOut.options.List(it->second, names, count);
   }
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
     const auto it = globals.find(attribute);
@@ -813,7 +808,7 @@ TEST_F(ADCSampleTest, FetchSetsWhatTheDeviceReports) {
     EXPECT_EQ(Current(flag), "On") << flag;
   EXPECT_EQ(Current("GetTrayInfomation"), "On");
   WString result;
-  ASSERT_EQ(m_data->GetOptionWide("ADCResult", result), S_OK);
+  ASSERT_EQ(GetOptionWide(*m_data, "ADCResult", result), S_OK);
   EXPECT_EQ(result, W("The printer's installable options and tray papers were set from its answer."));
 }
 
@@ -830,7 +825,7 @@ TEST_F(ADCSampleTest, AnUnreachableDeviceChangesNothing) {
   EXPECT_EQ(Current("CapsOtherChanged"), "Off");
   EXPECT_EQ(Current("GetTrayInfomation"), "Off");
   WString result;
-  ASSERT_EQ(m_data->GetOptionWide("ADCResult", result), S_OK);
+  ASSERT_EQ(GetOptionWide(*m_data, "ADCResult", result), S_OK);
   EXPECT_EQ(result, W("The printer could not be asked. Check its network address and SNMP community."));
 }
 

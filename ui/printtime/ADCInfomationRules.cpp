@@ -240,7 +240,7 @@ std::set<std::string> CADCInfomationControl::HiddenOptions(const std::string& fe
 
 bool CADCInfomationControl::IsOffered(const std::string& feature, const std::string& option) {
   std::list<std::string> names;
-  if (FAILED(m_dataMgr->GetOptionNameList(feature, names, 0))) return false;
+  if (FAILED(GetOptionNameList(*m_dataMgr, feature, names, 0))) return false;
   return std::find(names.begin(), names.end(), option) != names.end() && HiddenOptions(feature).count(option) == 0;
 }
 
@@ -252,7 +252,7 @@ std::string CADCInfomationControl::FeatureDefault(const std::string& feature) {
 
 std::string CADCInfomationControl::FindOptionByDeviceName(const std::string& feature, const std::string& name) {
   std::vector<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameVector(feature, options, 0))) return {};
+  if (FAILED(GetOptionNameVector(*m_dataMgr, feature, options, 0))) return {};
   for (const std::string& option : options) {
     std::vector<std::string> values;
     if (SUCCEEDED(m_dataMgr->GetOptionAttributeValues(feature, option, "*PellinName:", values)) && !values.empty() &&
@@ -264,7 +264,7 @@ std::string CADCInfomationControl::FindOptionByDeviceName(const std::string& fea
 
 void CADCInfomationControl::SetCustomName(const std::string& option, const std::string& name) {
   const UINT codePage = Otpf::GetDeviceCodePage(m_dataMgr->GetDeviceModelMgr());
-  m_dataMgr->SetOptionWide(option + "_CustomName", Otpf::MultiByteToWide(name, codePage));
+  SetOptionWide(*m_dataMgr, option + "_CustomName", Otpf::MultiByteToWide(name, codePage));
 }
 
 void CADCInfomationControl::PutDecimal(const std::string& feature, LONG value, LONG minimum, LONG maximum) {
@@ -342,7 +342,7 @@ void CADCInfomationControl::MapRomVersion() {
                         static_cast<DWORD>(revision);
   if (version == 0) return;
   std::vector<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameVector("ROMVersion", options, 0)) || options.empty()) return;
+  if (FAILED(GetOptionNameVector(*m_dataMgr, "ROMVersion", options, 0)) || options.empty()) return;
   for (size_t i = 0; i + 1 < options.size(); ++i) {
     std::vector<std::string> values;
     if (FAILED(m_dataMgr->GetOptionAttributeValues("ROMVersion", options[i], "*Pellin_ROMLimit:", values)) ||
@@ -362,7 +362,7 @@ void CADCInfomationControl::MapInstalledMemory() {
   LONG size = 0;
   if (!GetInteger("MemorySizeInMByte", size)) return;
   std::vector<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameVector("InstalledMemory", options, 0))) return;
+  if (FAILED(GetOptionNameVector(*m_dataMgr, "InstalledMemory", options, 0))) return;
   for (const std::string& option : options) {
     std::vector<std::string> values;
     DWORD mapped = 0;
@@ -463,7 +463,7 @@ void CADCInfomationControl::MapFinisher() {
   if (!GetInteger("FinisherType", type)) return;
   std::vector<std::string> options;
   std::string fold;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameVector("Finisher", options, 0)) &&
+  if (SUCCEEDED(GetOptionNameVector(*m_dataMgr, "Finisher", options, 0)) &&
       std::find(options.begin(), options.end(), "DFinisherFold") != options.end())
     fold = GetBooleanText("FinisherFolder");
   std::string entry = "None";
@@ -595,7 +595,7 @@ std::string CADCInfomationControl::FindPaperSize(LONG feed, LONG crossFeed, LONG
   constexpr const char* kUndefined = "*Undefined";
   if (feed < 1 || crossFeed < 1) return kUndefined;
   std::vector<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameVector("PaperSize", options, 0))) return kUndefined;
+  if (FAILED(GetOptionNameVector(*m_dataMgr, "PaperSize", options, 0))) return kUndefined;
   const LONG shortSide = std::min(feed, crossFeed);
   const LONG longSide = std::max(feed, crossFeed);
   const std::set<std::string> hidden = HiddenOptions("PaperSize");

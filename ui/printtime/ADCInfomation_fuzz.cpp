@@ -97,21 +97,18 @@ class OfferingDataMgr : public ottest::DataMgrDouble {
     return S_OK;
   }
   HRESULT SetOptionString(const std::string&, const std::string&) override { return S_OK; }
-  HRESULT SetOptionWide(const std::string&, const WString&) override { return S_OK; }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
-    if (feature == "InstallableOptionList") {
-      names = {"HardDisk", "DuplexOption", "MailboxTray", "PhonebookExpansion", "FinisherType", "InputTrayUnit",
-               "HolePunching", "MaxBooklet", "FrontCreep", "RomVersion", "InstalledMemory", "OffsetCatchTray"};
-    } else {
-      names = {"None", "True", "False", "Option1", "Option2", "Custom1", "A4", "Letter", "Plain", "White"};
-    }
-    return S_OK;
-  }
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
-    std::vector<std::string> vector;
-    GetOptionNameVector(feature, vector, selection);
-    names.assign(vector.begin(), vector.end());
-    return S_OK;
+  HRESULT SetOption(const char*, const char*, DWORD*) override { return S_OK; }
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD) override {
+    if (std::string(feature) == "InstallableOptionList")
+      return handedOut.options.List(
+          std::vector<std::string>{"HardDisk", "DuplexOption", "MailboxTray", "PhonebookExpansion", "FinisherType",
+                                   "InputTrayUnit", "HolePunching", "MaxBooklet", "FrontCreep", "RomVersion",
+                                   "InstalledMemory", "OffsetCatchTray"},
+          names, count);
+    return handedOut.options.List(
+        std::vector<std::string>{"None", "True", "False", "Option1", "Option2", "Custom1", "A4", "Letter", "Plain",
+                                 "White"},
+        names, count);
   }
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
     if (attribute == "*DriverADCDLL:") {

@@ -9,6 +9,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/FontSubTable.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otui {
 namespace {
@@ -114,7 +115,7 @@ HRESULT CFontSubstitute::GetTrueTypeFonts(std::list<WString>& names) {
 }
 
 bool CFontSubstitute::GetNoSubstituteName(WString& name) {
-  return m_dataMgr.GetFeatureDisplayNameString("DontSubstiture", name);
+  return GetFeatureDisplayNameString(m_dataMgr, "DontSubstiture", name);
 }
 
 // Unidrv ------------------------------------------------------------------------
@@ -292,10 +293,10 @@ void CFontSubstitutePS::SaveTable() {
   // The core keeps the table; setting a printer property again has the core
   // commit its settings, the table with them.
   std::vector<std::string> features;
-  if (FAILED(m_dataMgr.GetFeatureNameVector(features))) return;
+  if (FAILED(GetFeatureNameVector(m_dataMgr, features))) return;
   for (const std::string& feature : features) {
     std::vector<std::string> keywords;
-    if (m_dataMgr.GetFeatureTypeString(feature) != 2 ||
+    if (GetFeatureTypeString(m_dataMgr, feature) != 2 ||
         FAILED(m_dataMgr.GetFeatureAttributeValues(feature, "*PPDKeywordMap:", keywords)) || keywords.empty())
       continue;
     std::string option;

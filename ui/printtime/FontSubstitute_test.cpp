@@ -39,10 +39,9 @@ class FontsDataMgr : public ottest::DataMgrDouble {
     option = plugin;
     return S_OK;
   }
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override {
-    if (feature != "DontSubstiture" || !noSubstituteName) return false;
-    name = W("Do not substitute");
-    return true;
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** name) override {
+    if (std::string(feature) != "DontSubstiture" || !noSubstituteName) return E_FAIL;
+    return handedOut.featureName.Text(W("Do not substitute"), name);
   }
   HRESULT GetDeviceFontNames(std::vector<std::string>& names) override {
     names = fonts;

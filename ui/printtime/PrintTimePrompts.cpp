@@ -45,7 +45,7 @@ bool HasOption(Otpf::IDataMgr& data, const char* feature, const char* option) {
 // A text option read as UTF-16; empty when it cannot be read.
 WString WideOption(Otpf::IDataMgr& data, const std::string& feature) {
   WString value;
-  if (FAILED(data.GetOptionWide(feature, value))) value.clear();
+  if (FAILED(GetOptionWide(data, feature, value))) value.clear();
   return value;
 }
 
@@ -179,14 +179,14 @@ bool CDocEvent::CheckSecurePrintInput(CPrintTimeData& data) {
   const std::string jobType = m_jobInfo.GetItemString(Otpf::kJobItemJobType);
   if (jobType != "SecurePrint" && jobType != "SamplePrint") return true;
   WString userId;
-  if (FAILED(data.Data().GetOptionWide("SecurePrintUserID", userId))) return false;
+  if (FAILED(GetOptionWide(data.Data(), "SecurePrintUserID", userId))) return false;
   if (userId.empty()) {
     Otpf::CCstMessage_107(&data.Data(), data.Modules(), data.Owner()).Show();
     return false;
   }
   if (jobType != "SecurePrint") return true;
   WString passcode;
-  if (FAILED(data.Data().GetOptionWide("SecurePrintPasscode", passcode))) return false;
+  if (FAILED(GetOptionWide(data.Data(), "SecurePrintPasscode", passcode))) return false;
   const size_t length = passcode.size();
   SecureZeroMemory(passcode.data(), passcode.size() * sizeof(WCHAR));
   if (static_cast<int>(length) >= Otpf::GetMinPasscodeDigits(data.Data())) return true;

@@ -8,6 +8,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/Message.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/display/DspBasic.h"
 
@@ -82,25 +83,25 @@ WString NameWithoutSize(const WString& display) {
 WString NewFormName(IDataMgr& dataMgr) { return LoadCustomFormString(dataMgr, kNewFormNameId); }
 
 void ApplyFormToDialog(IDataMgr& dataMgr, const PaperFormRecord& record) {
-  dataMgr.SetOptionWide("CustomFormName", record.name);
-  dataMgr.SetOptionInt("CustomFormWidth", static_cast<LONG>(record.width / 100));
-  dataMgr.SetOptionInt("CustomFormLength", static_cast<LONG>(record.length / 100));
+  SetOptionWide(dataMgr, "CustomFormName", record.name);
+  SetOptionInt(dataMgr, "CustomFormWidth", static_cast<LONG>(record.width / 100));
+  SetOptionInt(dataMgr, "CustomFormLength", static_cast<LONG>(record.length / 100));
   dataMgr.SetOptionString("ShareCustomForm", record.kind == 1 ? "On" : "Off");
   dataMgr.SetOptionString("IsSelectCommonForm", record.kind == 1 ? "True" : "False");
   dataMgr.SetOptionString("CustomFormListView", record.key);
-  dataMgr.SetOptionWide("CustomFormSizeInfo", record.displayText);
+  SetOptionWide(dataMgr, "CustomFormSizeInfo", record.displayText);
   dataMgr.SetOptionString("SaveCustomForm", "Disable");
   dataMgr.SetOptionString("AddCustomForm", "Off");
   dataMgr.SetOptionString("PaperType_CustomForm", PaperTypeOption(record.paperType));
 }
 
 void ResetToNewForm(IDataMgr& dataMgr) {
-  dataMgr.SetOptionWide("CustomFormName", NewFormName(dataMgr));
-  dataMgr.SetOptionInt("CustomFormWidth", 2100);
-  dataMgr.SetOptionInt("CustomFormLength", 2970);
+  SetOptionWide(dataMgr, "CustomFormName", NewFormName(dataMgr));
+  SetOptionInt(dataMgr, "CustomFormWidth", 2100);
+  SetOptionInt(dataMgr, "CustomFormLength", 2970);
   dataMgr.SetOptionString("ShareCustomForm", DefaultShareValue());
   dataMgr.SetOptionString("CustomFormListView", "None");
-  dataMgr.SetOptionWide("CustomFormSizeInfo", WString());
+  SetOptionWide(dataMgr, "CustomFormSizeInfo", WString());
   dataMgr.SetOptionString("SaveCustomForm", "Disable");
   dataMgr.SetOptionString("PaperType_CustomForm", "None");
   dataMgr.SetOptionString("IsSelectCommonForm", "False");
@@ -109,13 +110,13 @@ void ResetToNewForm(IDataMgr& dataMgr) {
 bool CheckFormOrientation(IDataMgr& dataMgr, HWND owner) {
   LONG width = 0;
   LONG length = 0;
-  if (FAILED(dataMgr.GetOptionInt("CustomFormWidth", width)) ||
-      FAILED(dataMgr.GetOptionInt("CustomFormLength", length)))
+  if (FAILED(GetOptionInt(dataMgr, "CustomFormWidth", width)) ||
+      FAILED(GetOptionInt(dataMgr, "CustomFormLength", length)))
     return false;
   if (width <= length) return true;
   CCstMessage_87(&dataMgr, FormStringModules(dataMgr), owner).Show();
-  dataMgr.SetOptionInt("CustomFormWidth", length);
-  dataMgr.SetOptionInt("CustomFormLength", width);
+  SetOptionInt(dataMgr, "CustomFormWidth", length);
+  SetOptionInt(dataMgr, "CustomFormLength", width);
   return false;
 }
 
@@ -123,8 +124,8 @@ PaperFormRecord ReadFormFromDialog(IDataMgr& dataMgr) {
   PaperFormRecord record;
   LONG width = 0;
   LONG length = 0;
-  if (FAILED(dataMgr.GetOptionInt("CustomFormWidth", width)) || width < 0) width = 0;
-  if (FAILED(dataMgr.GetOptionInt("CustomFormLength", length)) || length < 0) length = 0;
+  if (FAILED(GetOptionInt(dataMgr, "CustomFormWidth", width)) || width < 0) width = 0;
+  if (FAILED(GetOptionInt(dataMgr, "CustomFormLength", length)) || length < 0) length = 0;
   record.width = static_cast<DWORD>(width) * 100;
   record.length = static_cast<DWORD>(length) * 100;
   // The whole sheet is imageable; vertical values count up from its lower edge.
@@ -133,7 +134,7 @@ PaperFormRecord ReadFormFromDialog(IDataMgr& dataMgr) {
   record.right = record.width;
   record.top = record.length;
   record.kind = ReadFormOption(&dataMgr, "ShareCustomForm") == "On" ? 1 : 2;
-  if (FAILED(dataMgr.GetOptionWide("CustomFormName", record.name))) record.name.clear();
+  if (FAILED(GetOptionWide(dataMgr, "CustomFormName", record.name))) record.name.clear();
   record.paperType = PaperTypeOf(ReadFormOption(&dataMgr, "PaperType_CustomForm"));
   return record;
 }
@@ -145,7 +146,7 @@ int FindMarginsConflict(IDataMgr& dataMgr, CMargins& margins, const PaperFormRec
     std::string paper;
     if (!margins.GetPaperSize(paper, candidate) || paper == "NotDefined") continue;
     WString display;
-    if (!dataMgr.GetOptionDisplayNameString("PaperSize", paper, display)) continue;
+    if (!GetOptionDisplayNameString(dataMgr, "PaperSize", paper, display)) continue;
     if (NameWithoutSize(display) == record.name) {
       entry = candidate;
       break;
@@ -180,19 +181,19 @@ INT_PTR CDlgCustomForm::OnInitDialog(CMsgInfo* msg) {
 }
 
 void CDlgCustomForm::InitNewForm() {
-  m_dataMgr->SetOptionWide("CustomFormName", NewFormName(*m_dataMgr));
+  SetOptionWide(*m_dataMgr, "CustomFormName", NewFormName(*m_dataMgr));
   LONG width = 2100;
   LONG length = 2970;
   if (ReadFormOption(m_dataMgr, "PaperSize") == "SpecifySize") {
     LONG value = 0;
-    if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageWidth", value))) width = value;
-    if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageLength", value))) length = value;
+    if (SUCCEEDED(GetOptionInt(*m_dataMgr, "CustomPageWidth", value))) width = value;
+    if (SUCCEEDED(GetOptionInt(*m_dataMgr, "CustomPageLength", value))) length = value;
   }
-  m_dataMgr->SetOptionInt("CustomFormWidth", width);
-  m_dataMgr->SetOptionInt("CustomFormLength", length);
+  SetOptionInt(*m_dataMgr, "CustomFormWidth", width);
+  SetOptionInt(*m_dataMgr, "CustomFormLength", length);
   m_dataMgr->SetOptionString("ShareCustomForm", "On");
   m_dataMgr->SetOptionString("CustomFormListView", "None");
-  m_dataMgr->SetOptionWide("CustomFormSizeInfo", WString());
+  SetOptionWide(*m_dataMgr, "CustomFormSizeInfo", WString());
   m_dataMgr->SetOptionString("PaperType_CustomForm", "None");
   const bool documentSheet = m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDocument;
   bool adding = false;
@@ -211,14 +212,14 @@ bool CDlgCustomForm::SelectListForm(const std::string& key, const std::string& s
   ICstHandler* handler = m_dataMgr->GetConstraintHandler();
   std::list<std::string> options;
   bool offered = false;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameList("PaperSize", options, kPaperSizeListFlags)))
+  if (SUCCEEDED(GetOptionNameList(*m_dataMgr, "PaperSize", options, kPaperSizeListFlags)))
     for (const std::string& option : options) offered = offered || option == key;
   if (!offered) {
     // The default paper would print without a word: the paper stays as it
     // was and the user hears why.
     RestorePaperSize(saved, restore);
     WString name;
-    if (FAILED(m_dataMgr->GetOptionWide("CustomFormName", name))) name.clear();
+    if (FAILED(GetOptionWide(*m_dataMgr, "CustomFormName", name))) name.clear();
     ShowNamedMessage(*m_dataMgr, m_window, kFormUnusableCaptionId, kFormUnusableTextId, {name});
     return false;
   }
@@ -242,10 +243,10 @@ bool CDlgCustomForm::SelectEnteredSize(const std::string& saved, bool restore) {
   ICstHandler* handler = m_dataMgr->GetConstraintHandler();
   LONG width = 0;
   LONG length = 0;
-  if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomFormWidth", width)) &&
-      SUCCEEDED(m_dataMgr->GetOptionInt("CustomFormLength", length))) {
-    m_dataMgr->ExecuteConstraintActionIntWithMessages("CustomPageWidth", width, handler, m_window);
-    m_dataMgr->ExecuteConstraintActionIntWithMessages("CustomPageLength", length, handler, m_window);
+  if (SUCCEEDED(GetOptionInt(*m_dataMgr, "CustomFormWidth", width)) &&
+      SUCCEEDED(GetOptionInt(*m_dataMgr, "CustomFormLength", length))) {
+    ExecuteConstraintActionIntWithMessages(*m_dataMgr, "CustomPageWidth", width, handler, m_window);
+    ExecuteConstraintActionIntWithMessages(*m_dataMgr, "CustomPageLength", length, handler, m_window);
   }
   if (!m_dataMgr->ExecuteConstraintActionWithMessages("PaperSize", "SpecifySize", handler, m_window)) {
     RestorePaperSize(saved, restore);
@@ -401,7 +402,7 @@ LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo* msg) {
     if (forms->FindFormByName(record.name, record.kind, stored)) {
       // The paper sizes are built from the stores: the form becomes one.
       std::list<std::string> options;
-      m_dataMgr->GetOptionNameList("PaperSize", options, 0);
+      GetOptionNameList(*m_dataMgr, "PaperSize", options, 0);
       if (adding) m_dataMgr->SetOptionString("AddCustomForm", "Off");
       m_dataMgr->SetOptionString("CustomFormListView", stored.key);
       m_dataMgr->SetOptionString("SaveCustomForm", "Disable");
@@ -479,7 +480,7 @@ LRESULT CCheckBox_AddCustomForm::OnCommand(CMsgInfo* msg) {
   if (SelectChecked(*this, m_info.get(), m_dialog, creator) && ReadFormOption(m_dataMgr, "ShareCustomForm") == "Off")
     DefaultShareValue() = "Off";
   if (ReadFormOption(m_dataMgr, "AddCustomForm") == "On") {
-    m_dataMgr->SetOptionWide("CustomFormName", NewFormName(*m_dataMgr));
+    SetOptionWide(*m_dataMgr, "CustomFormName", NewFormName(*m_dataMgr));
     m_dataMgr->SetOptionString("CustomFormListView", "None");
     m_dataMgr->SetOptionString("PaperType_CustomForm", "None");
     // The list hears of the lost selection and writes a blank new form.
@@ -540,7 +541,7 @@ LRESULT CComboBox_PaperType_CustomForm::OnSelChange(CMsgInfo* msg) {
 
 LRESULT CStaticText_FormSizeInfo::Update() {
   WString text;
-  if (FAILED(m_dataMgr->GetOptionWide("CustomFormSizeInfo", text))) text.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, "CustomFormSizeInfo", text))) text.clear();
   SetDlgItemTextW(m_dialog, m_ctrlId, text.c_str());
   ApplyState();
   return 0;

@@ -10,6 +10,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/Message.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
@@ -122,7 +123,7 @@ WString FormatScaledNumber(int value, int divisor, const WString& pattern, const
 
 WString FormatScaledNumber(IDataMgr& dataMgr, int value, int divisor) {
   WString sign;
-  if (FAILED(dataMgr.GetOptionWide("DecimalComma", sign)) || sign.empty()) sign = W(".");
+  if (FAILED(GetOptionWide(dataMgr, "DecimalComma", sign)) || sign.empty()) sign = W(".");
   WString pattern = LoadCustomFormString(dataMgr, kNumberPatternId);
   if (pattern.empty()) pattern = W("%1.%2");
   return FormatScaledNumber(value, divisor, pattern, sign);
@@ -245,8 +246,8 @@ void CBitmapCtrl_CustomFormPreview::DrawForm(HDC dc) {
   if (m_background != nullptr) FillRect(dc, &client, m_background);
   LONG width = 0;
   LONG length = 0;
-  if (FAILED(m_dataMgr->GetOptionInt("CustomFormWidth", width)) ||
-      FAILED(m_dataMgr->GetOptionInt("CustomFormLength", length)))
+  if (FAILED(GetOptionInt(*m_dataMgr, "CustomFormWidth", width)) ||
+      FAILED(GetOptionInt(*m_dataMgr, "CustomFormLength", length)))
     return;
   const RECT form = CustomFormPreviewRect(width, length, m_maxWidth, m_maxLength, client);
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));

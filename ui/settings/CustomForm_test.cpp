@@ -64,12 +64,9 @@ class DialogDataMgr : public ottest::ControlsDataMgr {
   bool ExecuteConstraintActionWithMessages(const std::string& feature, const std::string& option, Otpf::ICstHandler*,
                                            HWND) override {
     resolved.push_back(feature + "=" + option);
-    return SUCCEEDED(SetOptionString(feature, option));
-  }
-  bool ExecuteConstraintActionIntWithMessages(const std::string& feature, INT32 value, Otpf::ICstHandler*,
-                                              HWND) override {
-    resolved.push_back(feature + "=" + std::to_string(value));
-    numbers[feature] = value;
+    // A number (the number form comes this way) is kept with the numbers.
+    if (!IsNumberWrite(feature, option)) return SUCCEEDED(SetOptionString(feature, option));
+    numbers[feature] = std::stol(option);
     return true;
   }
 };

@@ -10,6 +10,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/DriverCustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/SharedFolders.h"
 #include "ui/controls/CommFileDlg.h"
@@ -50,12 +51,12 @@ std::vector<bool> BuiltInFlags(CFavoriteDataCache& cache) {
 
 size_t OptionCount(IDataMgr* dataMgr, const char* feature) {
   std::list<std::string> options;
-  return SUCCEEDED(dataMgr->GetOptionNameList(feature, options, 0)) ? options.size() : 0;
+  return SUCCEEDED(GetOptionNameList(*dataMgr, feature, options, 0)) ? options.size() : 0;
 }
 
 WString FeatureText(IDataMgr* dataMgr, const char* feature) {
   WString text;
-  if (!dataMgr->GetFeatureDisplayNameString(feature, text)) text.clear();
+  if (!GetFeatureDisplayNameString(*dataMgr, feature, text)) text.clear();
   return text;
 }
 
@@ -339,7 +340,7 @@ void CListBox_FavoriteList::DrawItemText(const DRAWITEMSTRUCT& item) {
 bool CDspInfo_FavoriteNameEdit::ReadValue() {
   const CFavoriteEntry* entry = m_cache != nullptr ? m_cache->Current() : nullptr;
   const WString name = entry != nullptr ? entry->keyName : WString();
-  m_dataMgr->SetOptionWide(m_feature, name);
+  SetOptionWide(*m_dataMgr, m_feature, name);
   if (name == m_text) return false;
   m_text = name;
   return true;
@@ -579,11 +580,11 @@ void CButton_FavoriteFileRead::CheckImportedEntry(CFavoriteEntry& entry) {
     }
     WString current;
     std::string option;
-    if (FAILED(m_dataMgr->GetOptionWide(feature, current)) || current == value ||
+    if (FAILED(GetOptionWide(*m_dataMgr, feature, current)) || current == value ||
         FAILED(m_dataMgr->GetOptionString(feature, option)))
       continue;
     remembered.emplace_back(feature, option);
-    m_dataMgr->SetOptionWide(feature, value);
+    SetOptionWide(*m_dataMgr, feature, value);
   }
   CFinalSolutionsInfo solutions;
   m_dataMgr->SearchFinalSolutions(0, 0, "DocProp", "OPEN", solutions);
@@ -626,7 +627,7 @@ bool CButton_OpenFavoriteFileSave::Export() {
   const CFavoriteEntry* current = m_cache != nullptr ? m_cache->Current() : nullptr;
   if (current == nullptr) return false;
   WString name;
-  if (FAILED(m_dataMgr->GetOptionWide(kEditNameFeature, name))) name = current->keyName;
+  if (FAILED(GetOptionWide(*m_dataMgr, kEditNameFeature, name))) name = current->keyName;
   CCommSaveFileDlg dialog(m_window, m_dataMgr);
   dialog.SetFlags(kExportFlags);
   AddFavoriteFilter(m_dataMgr, dialog);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 namespace {
@@ -19,7 +20,7 @@ CFavoriteDataCache::CFavoriteDataCache(IDataMgr* dataMgr) : m_dataMgr(dataMgr), 
   std::string changed;
   WString current;
   if (SUCCEEDED(m_dataMgr->GetOptionString(kChangedFeature, changed)) && changed == "False" &&
-      SUCCEEDED(m_dataMgr->GetOptionWide(kCurrentNameFeature, current)))
+      SUCCEEDED(GetOptionWide(*m_dataMgr, kCurrentNameFeature, current)))
     m_current = IndexOf(current);
 }
 
@@ -93,13 +94,13 @@ bool CFavoriteDataCache::DeleteCurrent() {
   WString fallback;
   std::vector<std::string> defaults;
   if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(kListFeature, "DefaultOption", defaults)) && !defaults.empty())
-    m_dataMgr->GetOptionDisplayNameString(kListFeature, defaults.front(), fallback);
+    GetOptionDisplayNameString(*m_dataMgr, kListFeature, defaults.front(), fallback);
   bool result = true;
   if (stored && m_command.HasEntry(storeName)) {
     result = m_command.RemoveEntry(storeName);
     WString current;
-    if (SUCCEEDED(m_dataMgr->GetOptionWide(kCurrentNameFeature, current)) && !current.empty() && current == storeName)
-      m_dataMgr->SetOptionWide(kCurrentNameFeature, fallback);
+    if (SUCCEEDED(GetOptionWide(*m_dataMgr, kCurrentNameFeature, current)) && !current.empty() && current == storeName)
+      SetOptionWide(*m_dataMgr, kCurrentNameFeature, fallback);
   }
   m_current = IndexOf(fallback);
   return result;
@@ -119,7 +120,7 @@ bool CFavoriteDataCache::GetWide(const std::string& feature, WString& value, boo
   if (entry->fromStore && m_command.ReadValue(StoreName(*entry), feature, value, isDefault)) return true;
   if (IsExternalFeature(feature)) {
     value.clear();
-    m_dataMgr->GetOptionWide(feature, value);
+    GetOptionWide(*m_dataMgr, feature, value);
     isDefault = m_command.IsDefaultValue(feature, value);
     return true;
   }

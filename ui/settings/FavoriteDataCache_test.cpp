@@ -12,6 +12,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/manager/DataMgrImpl.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DisplayTestSupport.h"
 
 namespace {
@@ -33,15 +34,10 @@ class SelectionDataMgr : public Otpf::CDataMgr {
     option = Otpf::WideToUtf8(it->second);
     return S_OK;
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    const auto it = current.find(feature);
-    if (it == current.end()) return CDataMgr::GetOptionWide(feature, option);
-    option = it->second;
-    return S_OK;
-  }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    if (current.count(feature) == 0) return CDataMgr::SetOptionWide(feature, option);
-    current[feature] = option;
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    if (feature == nullptr || option == nullptr || current.count(feature) == 0)
+      return CDataMgr::SetOption(feature, option, result);
+    current[feature] = Otpf::Utf8ToWide(option);
     return S_OK;
   }
   std::map<std::string, WString> current = {{"IsFavoriteChanged", W("True")}, {"FavoriteCurrentSelName", W("")}};
@@ -141,11 +137,11 @@ TEST_F(FavoriteDataCacheTest, ValuesOfStoredImportedAndExternalFeatures) {
 
   // An external feature the setting does not hold reads as the model's.
   std::list<std::string> features;
-  m_data->GetFeatureNameList(features);
+  GetFeatureNameList(*m_data, features);
   for (const std::string& feature : features) {
     if (!cache.IsExternalFeature(feature)) continue;
     WString model;
-    m_data->GetOptionWide(feature, model);
+    GetOptionWide(*m_data, feature, model);
     ASSERT_TRUE(cache.GetWide(feature, value, isDefault));
     EXPECT_EQ(value, model) << feature;
     break;

@@ -201,7 +201,7 @@ const char* KeywordMapAttribute(IDataMgr* dataMgr) {
 // core's option ("600dpi" for the plug-in's "DPI600").
 bool IsOptionOf(IDataMgr* dataMgr, const std::string& feature, const std::string& value) {
   std::list<std::string> options;
-  dataMgr->GetOptionNameList(feature, options, 0);
+  GetOptionNameList(*dataMgr, feature, options, 0);
   if (std::find(options.begin(), options.end(), value) != options.end()) return true;
   std::string coreFeature;
   std::string coreOption;
@@ -366,7 +366,7 @@ bool ReadFavoriteFile(CFavoriteINIFileInfo& info, CFavoriteEntry& entry) {
   }
   const std::vector<WString> sections = SplitList(list);
   std::list<std::string> features;
-  dataMgr->GetFeatureNameList(features);
+  GetFeatureNameList(*dataMgr, features);
   if (sections.size() > features.size() + 2) {
     info.SetProblem(FileOf(info) + " has more sections than this driver has features");
     return false;
@@ -450,7 +450,7 @@ bool CoreKeywordOf(IDataMgr* dataMgr, const std::string& feature, const std::str
   if (FAILED(dataMgr->GetFeatureAttributeValues(feature, attribute, bound)) || bound.empty() || bound.front().empty())
     return false;
   std::list<std::string> options;
-  dataMgr->GetOptionNameList(feature, options, 0);
+  GetOptionNameList(*dataMgr, feature, options, 0);
   for (const std::string& option : options) {
     std::vector<std::string> keywords;
     if (FAILED(dataMgr->GetOptionAttributeValues(feature, option, attribute, keywords)) || keywords.empty()) continue;

@@ -31,9 +31,10 @@ class FuzzDataMgr : public ottest::DataMgrDouble {
     values = {std::to_string(kNameLimit)};
     return S_OK;
   }
-  HRESULT GetFeatureNameList(std::list<std::string>& names) override {
-    for (int i = 0; i < 40; ++i) names.push_back("Feature" + std::to_string(i));
-    return S_OK;
+  HRESULT GetFeatureList(const char* const** names, DWORD* count) override {
+    std::vector<std::string> features;
+    for (int i = 0; i < 40; ++i) features.push_back("Feature" + std::to_string(i));
+    return handedOut.features.List(features, names, count);
   }
   HANDLE printer = nullptr;
 };

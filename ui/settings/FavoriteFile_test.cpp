@@ -14,6 +14,7 @@
 
 #include "pal/base/machine.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/UICommandFavorite.h"
 
@@ -173,7 +174,7 @@ TEST_F(FavoriteFileTest, OversizedFilesAndSectionFloodsAreRefusedWhole) {
   EXPECT_NE(info.GetProblem().find("larger"), std::string::npos) << info.GetProblem();
 
   std::list<std::string> features;
-  Data()->GetFeatureNameList(features);
+  GetFeatureNameList(*Data(), features);
   std::string flood;
   for (size_t i = 0; i < features.size() + 3; ++i) flood += "[F" + std::to_string(i) + "]\r\nKeyword=1\r\n";
   WriteText(Header(flood));

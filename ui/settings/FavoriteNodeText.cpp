@@ -11,6 +11,7 @@
 #include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/common/TimeOfDay.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/drawing/LengthValue.h"
 #include "ui/settings/FavoriteDataCache.h"
@@ -238,7 +239,7 @@ WString CNodeItem_Favorite::MarkFor(bool isDefault) {
 
 WString CNodeItem_Favorite::OptionText(const std::string& feature, const std::string& option) {
   WString name;
-  if (!m_dataMgr->GetOptionDisplayNameString(feature, option, name)) return {};
+  if (!GetOptionDisplayNameString(*m_dataMgr, feature, option, name)) return {};
   for (const std::string_view paper : kPaperFeatures)
     if (paper == feature && name == W("unknown")) return {};
   return DisplayForm(name);
@@ -254,7 +255,7 @@ bool CNodeItem_Favorite::GetNodeTitle(const std::string& feature, WString& title
   } catch (const std::exception&) {
   }
   title.clear();
-  return !feature.empty() && m_dataMgr->GetFeatureDisplayNameString(feature, title);
+  return !feature.empty() && GetFeatureDisplayNameString(*m_dataMgr, feature, title);
 }
 
 bool CNodeItem_Favorite::LoadLayoutTitle(const std::string& layoutName, std::initializer_list<const char*> kinds,
@@ -282,7 +283,7 @@ WString CNodeItem_Favorite::GroupText() {
   std::string feature;
   if (!LoadLayoutTitle(m_opener, {"FavoriteName", "Name"}, text) &&
       !(m_dataMgr->GetFeature(m_opener, feature) && !feature.empty() &&
-        m_dataMgr->GetFeatureDisplayNameString(feature, text)))
+        GetFeatureDisplayNameString(*m_dataMgr, feature, text)))
     return {};
   // An opener may be the label in front of a summary: its colon is no part
   // of the title.
@@ -368,7 +369,7 @@ WString CNodeItem_Favorite_Number_FinishingSizeLengthAndWidth::MakeNodeText() {
 WString CNodeItem_Favorite_Color::MakeNodeText() {
   const std::string feature = NodeFeature();
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, name)) return {};
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, name)) return {};
   if (m_component == 0) return DisplayForm(name);
   if (m_component > 3) return {};
   UINT32 value = 0;
@@ -384,7 +385,7 @@ WString CNodeItem_Favorite_Color::MakeNodeText() {
 WString CNodeItem_Favorite_Font::MakeNodeText() {
   const std::string feature = NodeFeature();
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, name)) return {};
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, name)) return {};
   if (m_component == 0) return DisplayForm(name);
   std::string stored;
   bool isDefault = true;
@@ -418,7 +419,7 @@ WString CNodeItem_Favorite_Font::MakeNodeText() {
 
 WString CNodeItem_Favorite_SeparatorLocations::MakeNodeText() {
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(NodeFeature(), name)) return {};
+  if (!GetFeatureDisplayNameString(*m_dataMgr, NodeFeature(), name)) return {};
   const WString list = JoinSeparatorLocations(m_cache);
   return MarkFor(list.empty()) + DisplayForm(name) + kSeparator + list;
 }
@@ -448,7 +449,7 @@ WString CNodeItem_Favorite_MarginsEntry::MakeNodeText() {
   bool isDefault = true;
   m_cache->GetText(feature, value, isDefault);
   WString name;
-  if (!m_dataMgr->GetOptionDisplayNameString(feature, value, name) || name == W("unknown")) name.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, feature, value, name) || name == W("unknown")) name.clear();
   return MarkFor(isDefault) + DisplayForm(name);
 }
 
@@ -457,7 +458,7 @@ WString CNodeItem_Favorite_MarginsEntryOtherSize::MakeNodeText() {
   bool isDefault = true;
   if (!m_cache->GetText("SpecifyMarginsPaperSize", specify, isDefault) || specify != "On") return GroupText();
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString("MarginsEntry_OtherSize", name)) return {};
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "MarginsEntry_OtherSize", name)) return {};
   WString keyed;
   GetOptionText(keyed, name);
   return keyed;
@@ -466,7 +467,7 @@ WString CNodeItem_Favorite_MarginsEntryOtherSize::MakeNodeText() {
 WString CNodeItem_Favorite_DelayedPrintTime::MakeNodeText() {
   const std::string feature = NodeFeature();
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, name)) return {};
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, name)) return {};
   UINT32 value = 0;
   bool isDefault = true;
   m_cache->GetInt(feature, value, isDefault);

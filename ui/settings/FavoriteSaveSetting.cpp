@@ -6,6 +6,7 @@
 
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandFavorite.h"
@@ -23,7 +24,7 @@ constexpr char kSaveMessageFeature[] = "Favorites";
 
 WString SaveDialogOption(IDataMgr* dataMgr, const char* feature) {
   WString value;
-  if (FAILED(dataMgr->GetOptionWide(feature, value))) value.clear();
+  if (FAILED(GetOptionWide(*dataMgr, feature, value))) value.clear();
   return value;
 }
 
@@ -37,7 +38,7 @@ std::vector<WString> UserSettingNames(IDataMgr* dataMgr) {
 
 int CountOptions(IDataMgr* dataMgr, const char* feature) {
   std::list<std::string> options;
-  if (FAILED(dataMgr->GetOptionNameList(feature, options, 0))) return 0;
+  if (FAILED(GetOptionNameList(*dataMgr, feature, options, 0))) return 0;
   return static_cast<int>(options.size());
 }
 
@@ -49,7 +50,7 @@ bool StoreCurrentSettings(IDataMgr* dataMgr, CUICmd_Favorite& favorites, const W
   for (const std::string& feature : favorites.GetSavedFeatureList()) {
     if (favorites.IsPasswordFeature(feature)) continue;
     WString value;
-    if (FAILED(dataMgr->GetOptionWide(feature, value))) continue;
+    if (FAILED(GetOptionWide(*dataMgr, feature, value))) continue;
     if (!favorites.WriteValue(name, feature, value)) return false;
   }
   return true;
@@ -81,7 +82,7 @@ bool CDlgFavoriteSaveSetting::Commit() {
         .ShowWithArgs(kSaveFailedCaption, kSaveFailedText, name);
     return false;
   }
-  m_dataMgr->SetOptionWide(kSaveCurrentName, name);
+  SetOptionWide(*m_dataMgr, kSaveCurrentName, name);
   m_committed = false;
   return true;
 }
@@ -239,7 +240,7 @@ LRESULT CEditBox_CommentSave::Init() {
     CUICmd_Favorite favorites(m_dataMgr);
     WString comment;
     if (!favorites.ReadComment(current, comment)) comment.clear();
-    m_dataMgr->SetOptionWide(kSaveCommentFeature, comment);
+    SetOptionWide(*m_dataMgr, kSaveCommentFeature, comment);
   }
   return CEditBoxMBCS::Init();
 }

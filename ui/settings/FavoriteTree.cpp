@@ -11,6 +11,7 @@
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/LayoutQueries.h"
 #include "ui/display/UICommand.h"
 #include "ui/settings/FavoriteDataCache.h"
@@ -444,7 +445,7 @@ LRESULT CTreeView_Favorite::Update() {
   for (const std::string& feature : m_cache->Command().GetSavedFeatureList()) {
     WString value;
     bool isDefault = true;
-    if (m_cache->GetWide(feature, value, isDefault)) m_dataMgr->SetOptionWide(feature, value);
+    if (m_cache->GetWide(feature, value, isDefault)) SetOptionWide(*m_dataMgr, feature, value);
   }
   DeleteChildren();
   if (GetTreeWnd() != nullptr) SendMessageW(GetTreeWnd(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));

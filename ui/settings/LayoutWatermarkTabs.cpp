@@ -7,6 +7,7 @@
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkSelection.h"
@@ -49,7 +50,7 @@ void ActivateWatermarkTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND win
 
 void CheckCurrentWatermark(IDataMgr& dataMgr, HWND owner, CWaterMarkList& list) {
   WString name;
-  if (FAILED(dataMgr.GetOptionWide("wmName", name)) || name.empty()) return;
+  if (FAILED(GetOptionWide(dataMgr, "wmName", name)) || name.empty()) return;
   const WString modules = TabStringModules(dataMgr);
   if (!list.IsUserDefined(name) && !list.IsPredefined(name)) {
     // A name that no store can hold is not kept as the user's.
@@ -86,11 +87,11 @@ bool CDspInfo_PageLayout::SetFeature(const std::string& feature) {
   if (!CDspInfo::SetFeature(feature)) return false;
   ClearOptions();
   std::list<std::string> names;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameList(m_feature, names, 0))) {
+  if (SUCCEEDED(GetOptionNameList(*m_dataMgr, m_feature, names, 0))) {
     for (const std::string& option : names) {
       if (option == "Booklet") continue;
       WString text;
-      if (!m_dataMgr->GetOptionDisplayNameString(m_feature, option, text)) text.clear();
+      if (!GetOptionDisplayNameString(*m_dataMgr, m_feature, option, text)) text.clear();
       AddOption(option, text, kCtrlStateNormal);
     }
   }

@@ -9,6 +9,7 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/controls/CommFileDlg.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
@@ -32,7 +33,7 @@ std::string ReadProfileOption(IDataMgr& dataMgr, const std::string& feature) {
 
 WString ReadProfileWide(IDataMgr& dataMgr, const std::string& feature) {
   WString value;
-  if (FAILED(dataMgr.GetOptionWide(feature, value))) value.clear();
+  if (FAILED(GetOptionWide(dataMgr, feature, value))) value.clear();
   return value;
 }
 
@@ -112,7 +113,7 @@ bool CDlgProFileSettings::ClearUnusableProfiles() {
     const int code = CheckProfilePair(*m_dataMgr, pair, false, path);
     if (code == 0) continue;
     usable = false;
-    m_dataMgr->SetOptionWide(pair.path, WString());
+    SetOptionWide(*m_dataMgr, pair.path, WString());
     m_dataMgr->SetOptionString(pair.selection, pair.fallback);
     ShowProfileError(*m_dataMgr, m_window, path, code);
   }
@@ -174,7 +175,7 @@ bool CCstHandler_ProFile::FindSolutions(ULONG_PTR callerValue, DWORD callerCode,
     WString path;
     const int code = CheckProfilePair(*m_dataMgr, pair, feature == pair.selection, path);
     if (code == 0) continue;
-    m_dataMgr->SetOptionWide(pair.path, WString());
+    SetOptionWide(*m_dataMgr, pair.path, WString());
     ShowProfileError(*m_dataMgr, m_owner, path, code);
     std::vector<std::string> defaults;
     if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(pair.selection, "DefaultOption", defaults)) && !defaults.empty())
@@ -230,7 +231,7 @@ WString CComboBox_ProFile::GetValueText() const {
   const std::string& option = m_info->GetOptionKey(current);
   if (option == kFileOption) return StoredFileName();
   WString text;
-  if (!m_dataMgr->GetOptionDisplayNameString(m_info->GetFeatureName(), option, text)) text.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, m_info->GetFeatureName(), option, text)) text.clear();
   return text;
 }
 
@@ -297,7 +298,7 @@ void CButton_BrowseProFile::Browse() {
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
   if (length != 0 && length < MAX_PATH) dialog.SetFolder(WString(system, length) + W("\\Spool\\Drivers\\Color"));
   WString title;
-  if (m_dataMgr->GetFeatureDisplayNameString("ProFileBrowseTitle", title)) dialog.SetTitle(title);
+  if (GetFeatureDisplayNameString(*m_dataMgr, "ProFileBrowseTitle", title)) dialog.SetTitle(title);
   for (;;) {
     WString folder;
     WString file;
@@ -305,7 +306,7 @@ void CButton_BrowseProFile::Browse() {
     const WString path = folder.empty() || file.empty() ? WString() : JoinFolderAndName(folder, file);
     const int code = CheckProfileFile(*m_dataMgr, pair->path, path);
     if (code == 0) {
-      m_dataMgr->SetOptionWide(pair->path, path);
+      SetOptionWide(*m_dataMgr, pair->path, path);
       m_dataMgr->SetOptionString(pair->selection, kFileOption);
       return;
     }

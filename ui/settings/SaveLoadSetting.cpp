@@ -13,6 +13,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/CustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
@@ -49,7 +50,7 @@ int LayoutResourceId(IDataMgr* dataMgr, const std::string& name) {
 
 WString SettingNameValue(IDataMgr* dataMgr) {
   WString name;
-  if (FAILED(dataMgr->GetOptionWide(kPsSettingName, name))) name.clear();
+  if (FAILED(GetOptionWide(*dataMgr, kPsSettingName, name))) name.clear();
   return name;
 }
 
@@ -69,7 +70,7 @@ CFavoriteUIInfo::CFavoriteUIInfo(IDataMgr* dataMgr, int ctrlId) : m_ctrlId(ctrlI
   m_maxLength = FirstNumber(dataMgr, kPsSettingName, "*MaxLength:");
   m_minLength = FirstNumber(dataMgr, kPsSettingName, "*MinLength:");
   std::list<std::string> options;
-  if (SUCCEEDED(dataMgr->GetOptionNameList(kPsSettingNameSelect, options, 0)) && !options.empty())
+  if (SUCCEEDED(GetOptionNameList(*dataMgr, kPsSettingNameSelect, options, 0)) && !options.empty())
     m_maxCount = static_cast<int>(options.size()) - 1;
 }
 
@@ -155,7 +156,7 @@ bool CDlgLoadSetting::ResetLockedFeatures() {
   if (manager == nullptr || !manager->GetCustomizeState()) return false;
   CCustomizeInfo customize(manager);
   std::list<std::string> features;
-  if (FAILED(m_dataMgr->GetFeatureNameList(features))) return false;
+  if (FAILED(GetFeatureNameList(*m_dataMgr, features))) return false;
   bool reset = false;
   for (const std::string& feature : features) {
     if (!IsDocumentFeature(m_dataMgr, feature) || !customize.IsLocked(feature)) continue;
@@ -185,10 +186,10 @@ INT_PTR CDlgLoadSetting::OnOK(CMsgInfo* msg) {
     m_dataMgr->SetOptionString(pair.feature, pair.option);
     if (changed || !IsFavoriteFeature(pair.feature)) continue;
     WString display;
-    if (m_dataMgr->GetFeatureDisplayNameString(pair.feature, display) && !display.empty() && display != W("unknown"))
+    if (GetFeatureDisplayNameString(*m_dataMgr, pair.feature, display) && !display.empty() && display != W("unknown"))
       changed = true;
   }
-  m_dataMgr->SetOptionWide(kPsSettingName, name);
+  SetOptionWide(*m_dataMgr, kPsSettingName, name);
 
   if (changed &&
       CCstMessage_59(m_dataMgr, modules, m_window, kPsMessageFeature, name)
@@ -218,14 +219,14 @@ WString CEditComboBox_Favorite_PS::CurrentSettingName() { return SettingNameValu
 WString CEditComboBox_Favorite_PS::TrailingText() {
   std::list<std::string> options;
   WString text;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameList(GetFeatureName(), options, 0)) && !options.empty())
-    m_dataMgr->GetOptionDisplayNameString(GetFeatureName(), options.front(), text);
+  if (SUCCEEDED(GetOptionNameList(*m_dataMgr, GetFeatureName(), options, 0)) && !options.empty())
+    GetOptionDisplayNameString(*m_dataMgr, GetFeatureName(), options.front(), text);
   return text;
 }
 
 void CEditComboBox_Favorite_PS::SelectSettingByIndex(UINT index) {
   const WString name = RegInfo() != nullptr && index < m_nameCount ? RegInfo()->GetName(index) : WString();
-  m_dataMgr->SetOptionWide(kPsSettingName, name);
+  SetOptionWide(*m_dataMgr, kPsSettingName, name);
 }
 
 void CEditComboBox_Favorite_PS::SelectEntry(int index) {
@@ -344,7 +345,7 @@ LRESULT CEditComboBox_Favorite_PS::OnKillFocus(CMsgInfo* msg) {
   const bool trailing = text == TrailingText();
   if (trailing) text.clear();
   if (trailing || IsSettingNameAcceptable(*this, text, true)) {
-    m_dataMgr->SetOptionWide(kPsSettingName, text);
+    SetOptionWide(*m_dataMgr, kPsSettingName, text);
   } else {
     SetFlag(kFlagRestoring, true);
     ShowNameLengthMessage(m_dataMgr, m_dialog, kPsSettingName);
@@ -361,7 +362,7 @@ LRESULT CEditComboBox_Favorite_PS::OnKillFocus(CMsgInfo* msg) {
 
 bool CEditComboBox_Favorite_PS::Validate() {
   if (!m_info || m_info->GetState() != kCtrlStateNormal) {
-    m_dataMgr->SetOptionWide(kPsSettingName, WString());
+    SetOptionWide(*m_dataMgr, kPsSettingName, WString());
     return true;
   }
   WString text = GetEditText();
@@ -374,7 +375,7 @@ bool CEditComboBox_Favorite_PS::Validate() {
     SetFlag(kFlagRestoring, false);
     return false;
   }
-  m_dataMgr->SetOptionWide(kPsSettingName, text);
+  SetOptionWide(*m_dataMgr, kPsSettingName, text);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/DspCreator.h"
 
@@ -142,7 +143,7 @@ TEST_F(SaveLoadSettingTest, AnExistingNameIsOverwrittenOnlyAfterTheQuestion) {
   pal::ScriptMessageBoxAnswer(IDCANCEL);
   EXPECT_EQ(Save("Office"), IDCANCEL);
   EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm replace"});
-  Data()->SetOptionWide("SettingName", W("Office"));
+  SetOptionWide(*Data(), "SettingName", W("Office"));
   WString stored;
   EXPECT_TRUE(Otpf::ReadPrinterUserString(Data()->GetPrinter(), Otpf::GetFavoriteKeyPath(W("Office")), W("TonerSave"),
                                           stored) &&
@@ -166,7 +167,7 @@ TEST_F(SaveLoadSettingTest, BlankNamesAndNamesPastTheLimitAreRefused) {
   Otpf::CDspFavoriteInfo limits(Data(), kSaveCombo, Data()->GetPrinter());
   ASSERT_EQ(limits.GetUIInfo()->GetMaxCount(), 20);
   for (int i = 1; i <= 20; ++i) {
-    Data()->SetOptionWide("SettingName", Wide("S" + std::to_string(i)));
+    SetOptionWide(*Data(), "SettingName", Wide("S" + std::to_string(i)));
     ASSERT_TRUE(SUCCEEDED(Data()->SavePreservedValues(Data()->GetPrinter(), 5)));
   }
   ASSERT_EQ(Stored().size(), 20u);
@@ -217,9 +218,9 @@ TEST_F(SaveLoadSettingTest, TheNameCheckCountsTheDevicesUnits) {
 // Delete is dimmed until the name is a saved one; it removes the setting
 // after message 36, and the list is rebuilt without it.
 TEST_F(SaveLoadSettingTest, DeleteRemovesTheNamedSettingAfterTheQuestion) {
-  Data()->SetOptionWide("SettingName", W("Gone"));
+  SetOptionWide(*Data(), "SettingName", W("Gone"));
   ASSERT_TRUE(SUCCEEDED(Data()->SavePreservedValues(Data()->GetPrinter(), 5)));
-  Data()->SetOptionWide("SettingName", W("Kept"));
+  SetOptionWide(*Data(), "SettingName", W("Kept"));
   ASSERT_TRUE(SUCCEEDED(Data()->SavePreservedValues(Data()->GetPrinter(), 5)));
   int entries = -1;
   const INT_PTR result = Run("DLG_D018_SaveSetting", [&](pal::ScriptedUser& user, HWND root) {

@@ -9,6 +9,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "ui/controls/CommFileDlg.h"
 #include "ui/display/DspBasic.h"
 #include "ui/drawing/Graphics.h"
@@ -39,7 +40,7 @@ static_assert(kLogFontBytes == 92);
 
 WString ReadEditorWide(IDataMgr& dataMgr, const std::string& feature) {
   WString value;
-  if (FAILED(dataMgr.GetOptionWide(feature, value))) value.clear();
+  if (FAILED(GetOptionWide(dataMgr, feature, value))) value.clear();
   return value;
 }
 
@@ -102,15 +103,15 @@ CDlgEditWatermark::CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMg
                                      bool permission)
     : CDspDlg(info, dataMgr, std::move(name), permission),
       m_waterMarks(&SheetWaterMarkList(info, dataMgr, m_ownList)) {
-  m_dataMgr->SetOptionWide("wmOldName", ReadEditorWide(*m_dataMgr, kEditorNameFeature));
+  SetOptionWide(*m_dataMgr, "wmOldName", ReadEditorWide(*m_dataMgr, kEditorNameFeature));
   m_dataMgr->SetOptionString("IsOpenWatermarkDialog", "True");
 }
 
 INT_PTR CDlgEditWatermark::OnInitDialog(CMsgInfo* msg) {
   if (ReadEditorOption(*m_dataMgr, "IsNewWatermark") == "True") {
     m_waterMarks->Select(*m_dataMgr, WString());
-    m_dataMgr->SetOptionWide("wmText", LoadEditorString(*m_dataMgr, kNewWatermarkText));
-    m_dataMgr->SetOptionWide(kEditorNameFeature, LoadEditorString(*m_dataMgr, kNewWatermarkName));
+    SetOptionWide(*m_dataMgr, "wmText", LoadEditorString(*m_dataMgr, kNewWatermarkText));
+    SetOptionWide(*m_dataMgr, kEditorNameFeature, LoadEditorString(*m_dataMgr, kNewWatermarkName));
   }
   ResetWatermarkPreviewSettings(*m_dataMgr);
   return CDspDlg::OnInitDialog(msg);
@@ -147,19 +148,19 @@ void CDlgEditWatermark::ClearUnusedSettings() {
   const std::string kind = ReadEditorOption(*m_dataMgr, "wmType");
   const WString defaultText = LoadEditorString(*m_dataMgr, kNewWatermarkText);
   if (kind == "Text") {
-    m_dataMgr->SetOptionWide("wmBitmap", WString());
-    m_dataMgr->SetOptionInt("wmScale", 100);
+    SetOptionWide(*m_dataMgr, "wmBitmap", WString());
+    SetOptionInt(*m_dataMgr, "wmScale", 100);
     m_dataMgr->SetOptionString("wmTimeFormat", "DateAndTime");
   } else if (kind == "TimeStamp") {
-    m_dataMgr->SetOptionWide("wmText", defaultText);
-    m_dataMgr->SetOptionWide("wmBitmap", WString());
-    m_dataMgr->SetOptionInt("wmScale", 100);
+    SetOptionWide(*m_dataMgr, "wmText", defaultText);
+    SetOptionWide(*m_dataMgr, "wmBitmap", WString());
+    SetOptionInt(*m_dataMgr, "wmScale", 100);
   } else {
-    m_dataMgr->SetOptionWide("wmText", defaultText);
+    SetOptionWide(*m_dataMgr, "wmText", defaultText);
     m_dataMgr->SetOptionString("wmBorder", "Off");
-    m_dataMgr->SetOptionInt("wmAngle", 0);
+    SetOptionInt(*m_dataMgr, "wmAngle", 0);
     m_dataMgr->SetOptionString("wmTimeFormat", "DateAndTime");
-    m_dataMgr->SetOptionInt("wmColor", 0);
+    SetOptionInt(*m_dataMgr, "wmColor", 0);
     // The font's own default, as its "DefaultOption" holds it (hex text).
     std::vector<std::string> defaults;
     std::vector<BYTE> bytes(kLogFontBytes, 0);
@@ -266,8 +267,8 @@ LRESULT CRadioButtons_WmPosition::OnCommand(CMsgInfo* msg) {
     ++checked;
   // Button i stands for option i.
   if (checked < m_buttons.size() && m_info && checked != m_info->GetSelIndex()) {
-    m_dataMgr->SetOptionInt("wmHorizontal", 0);
-    m_dataMgr->SetOptionInt("wmVertical", 0);
+    SetOptionInt(*m_dataMgr, "wmHorizontal", 0);
+    SetOptionInt(*m_dataMgr, "wmVertical", 0);
   }
   return CRadioButtons::OnCommand(msg);
 }
@@ -288,7 +289,7 @@ LRESULT CButton_OpenChooser::OnCommand(CMsgInfo* msg) {
 
 bool CButton_OpenStampColor::Open() {
   LONG color = 0;
-  if (FAILED(m_dataMgr->GetOptionInt("wmColor", color))) color = 0;
+  if (FAILED(GetOptionInt(*m_dataMgr, "wmColor", color))) color = 0;
   COLORREF custom[16];
   std::fill(std::begin(custom), std::end(custom), COLORREF{0xFFFFFF});
   custom[0] = static_cast<COLORREF>(color);
@@ -299,7 +300,7 @@ bool CButton_OpenStampColor::Open() {
   chooser.lpCustColors = custom;
   chooser.Flags = CC_RGBINIT;
   if (!ChooseColorW(&chooser)) return false;
-  return SUCCEEDED(m_dataMgr->SetOptionInt("wmColor", static_cast<LONG>(chooser.rgbResult)));
+  return SUCCEEDED(SetOptionInt(*m_dataMgr, "wmColor", static_cast<LONG>(chooser.rgbResult)));
 }
 
 CButton_OpenStampFont::CButton_OpenStampFont(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent,
@@ -330,7 +331,7 @@ bool CButton_OpenStampFont::Open() {
   LOGFONTW font{};
   GetLogFont(font);
   LONG color = 0;
-  if (FAILED(m_dataMgr->GetOptionInt("wmColor", color))) color = 0;
+  if (FAILED(GetOptionInt(*m_dataMgr, "wmColor", color))) color = 0;
   const std::string maximum = FirstAttribute("wmLogfont", "*MaxValue:");
   const std::string minimum = FirstAttribute("wmLogfont", "*MinValue:");
   int most = 0;
@@ -378,7 +379,7 @@ bool CButton_OpenSelectBitmap::Open() {
     ShowEditorWarning(*m_dataMgr, m_dialog, kBadBitmapCaption, kBadBitmapText, path);
     return false;
   }
-  return SUCCEEDED(m_dataMgr->SetOptionWide("wmBitmap", path));
+  return SUCCEEDED(SetOptionWide(*m_dataMgr, "wmBitmap", path));
 }
 
 // Defaults ----------------------------------------------------------------------------------------
@@ -395,9 +396,9 @@ INT64 CButton_DefaultWatermark::RunDefault() {
     m_list->Select(*m_dataMgr, oldName);
   } else {
     m_list->Select(*m_dataMgr, WString());
-    m_dataMgr->SetOptionWide("wmText", LoadEditorString(*m_dataMgr, kNewWatermarkText));
+    SetOptionWide(*m_dataMgr, "wmText", LoadEditorString(*m_dataMgr, kNewWatermarkText));
   }
-  m_dataMgr->SetOptionWide(kEditorNameFeature, name);
+  SetOptionWide(*m_dataMgr, kEditorNameFeature, name);
   std::string value;
   if (SUCCEEDED(m_dataMgr->GetOptionString("PaperSize", value))) m_dataMgr->SetOptionString("wmPreviewPaperSize", value);
   if (SUCCEEDED(m_dataMgr->GetOptionString("Orientation", value)))

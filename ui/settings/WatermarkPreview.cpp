@@ -11,6 +11,7 @@
 
 #include "pal/base/utf.h"
 #include "pf/ddm/Watermark.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PaperGeometry.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DspBasic.h"
@@ -269,12 +270,12 @@ void CBitmapCtrl_WatermarkPreview::GetUserMargins(RECT& margins) {
   };
   const auto readInt = [this](const std::string& feature) {
     LONG value = 0;
-    if (FAILED(m_dataMgr->GetOptionInt(feature, value))) value = 0;
+    if (FAILED(GetOptionInt(*m_dataMgr, feature, value))) value = 0;
     return value;
   };
   std::map<std::string, Entry> entries;
   std::vector<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameVector("MarginsEntryList", options, 0))) options.clear();
+  if (FAILED(GetOptionNameVector(*m_dataMgr, "MarginsEntryList", options, 0))) options.clear();
   for (size_t i = 1; i < options.size(); ++i) {
     const std::string entry = "MarginsEntry" + std::to_string(i);
     const std::string paper = ReadOption(entry + "_PaperSize");
@@ -493,7 +494,7 @@ LRESULT CBitmapCtrl_WatermarkPreview::OnPaint(CMsgInfo*) {
   if (!m_dragging) {
     show = PreparePage();
     WString name;
-    if (show && SUCCEEDED(m_dataMgr->GetOptionWide("wmName", name)) && !name.empty()) {
+    if (show && SUCCEEDED(GetOptionWide(*m_dataMgr, "wmName", name)) && !name.empty()) {
       RenderDragImage();
       CPaintDC context(m_pageImage.dc, m_dataMgr->GetDeviceModelMgr());
       CGraphics graphics(context);
@@ -572,8 +573,8 @@ void CBitmapCtrl_WatermarkPreview::DragTo(POINT point, bool press) {
       PreviewPixelsToMillimetres(offsets.horizontal, m_screen.m_dpiX * static_cast<double>(m_pageScale));
   const double vertical =
       PreviewPixelsToMillimetres(offsets.vertical, m_screen.m_dpiY * static_cast<double>(m_pageScale));
-  m_dataMgr->SetOptionInt("wmHorizontal", 10 * PreviewRoundMillimetres(horizontal));
-  m_dataMgr->SetOptionInt("wmVertical", 10 * PreviewRoundMillimetres(vertical));
+  SetOptionInt(*m_dataMgr, "wmHorizontal", 10 * PreviewRoundMillimetres(horizontal));
+  SetOptionInt(*m_dataMgr, "wmVertical", 10 * PreviewRoundMillimetres(vertical));
   const std::string units = ReadOption("Units");
   const WString horizontalText = pal::utf::ToUtf16(FormatPreviewOffset(horizontal, units));
   const WString verticalText = pal::utf::ToUtf16(FormatPreviewOffset(vertical, units));
@@ -596,7 +597,7 @@ LRESULT CBitmapCtrl_WatermarkPreview::OnMouseMessage(CMsgInfo* msg) {
   if (message == WM_PAINT) return OnPaint(msg);
   const bool mouse = message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP;
   WString name;
-  if (!mouse || m_tabPreview || FAILED(m_dataMgr->GetOptionWide("wmName", name)) || name.empty())
+  if (!mouse || m_tabPreview || FAILED(GetOptionWide(*m_dataMgr, "wmName", name)) || name.empty())
     return CallPreviousProc(msg);
   const POINT point{static_cast<SHORT>(LOWORD(msg->GetLParam())), static_cast<SHORT>(HIWORD(msg->GetLParam()))};
   const bool repeated = ReadOption("wmRepeatOnWholePage") == "On";

@@ -7,6 +7,7 @@
 
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 namespace {
@@ -18,7 +19,7 @@ constexpr const char* kMenuButton = "BTN_T006_Watermark";
 
 WString CurrentWatermark(IDataMgr& dataMgr) {
   WString name;
-  if (FAILED(dataMgr.GetOptionWide(kNameFeature, name))) name.clear();
+  if (FAILED(GetOptionWide(dataMgr, kNameFeature, name))) name.clear();
   return name;
 }
 
@@ -28,7 +29,7 @@ WString NoWatermarkText(IDataMgr& dataMgr, const std::string& feature) {
   std::vector<std::string> values;
   WString text;
   if (FAILED(dataMgr.GetFeatureAttributeValues(feature, "DefaultOption", values)) || values.empty() ||
-      !dataMgr.GetOptionDisplayNameString(feature, values.front(), text))
+      !GetOptionDisplayNameString(dataMgr, feature, values.front(), text))
     text.clear();
   return text;
 }

@@ -13,6 +13,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPSpecifyPaperSize.h"
 #include "ui/specialpages/SPStore.h"
@@ -60,7 +61,7 @@ class SPAddCoversTest : public ottest::ControlsTest {
   }
   LONG Number(const std::string& feature) {
     LONG value = -1;
-    m_data.GetOptionInt(feature, value);
+    GetOptionInt(m_data, feature, value);
     return value;
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "ui/specialpages/PageRanges.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"
 
@@ -34,7 +35,7 @@ std::string ReadOption(IDataMgr* dataMgr, const char* feature) {
 
 LONG ReadNumber(IDataMgr* dataMgr, const char* feature) {
   LONG value = 0;
-  if (FAILED(dataMgr->GetOptionInt(feature, value))) value = 0;
+  if (FAILED(GetOptionInt(*dataMgr, feature, value))) value = 0;
   return value;
 }
 

@@ -19,6 +19,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/Program.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DisplayTestSupport.h"
@@ -243,7 +244,7 @@ TEST_F(SPRulesSheetTest, ABlankCoverOfTheSampleMeetsTheBlankCoverRules) {
   Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info);
   for (const char* feature : {"CoverPrintingOptions", "BackCoverPrintingOptions"}) {
     std::vector<std::string> options;
-    data.GetOptionNameVector(feature, options, 0);
+    GetOptionNameVector(data, feature, options, 0);
     EXPECT_EQ(options, (std::vector<std::string>{"Blank", "Front", "Back", "Both"})) << feature;
   }
   std::string blank;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 
@@ -22,13 +23,13 @@ WString SPDescriptionString(IDataMgr* dataMgr, UINT id) {
 
 WString SPOptionName(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
   WString name;
-  if (!dataMgr->GetOptionDisplayNameString(feature, option, name)) name.clear();
+  if (!GetOptionDisplayNameString(*dataMgr, feature, option, name)) name.clear();
   return name;
 }
 
 WString SPFeatureName(IDataMgr* dataMgr, const std::string& feature) {
   WString name;
-  if (!dataMgr->GetFeatureDisplayNameString(feature, name)) name.clear();
+  if (!GetFeatureDisplayNameString(*dataMgr, feature, name)) name.clear();
   return name;
 }
 
@@ -123,7 +124,7 @@ WString CSPElement::GetMediaText(IDataMgr* dataMgr) const {
 
 WString CSPElement::FormatCustomSize(LONG width, LONG length, const std::string& units, IDataMgr* dataMgr) {
   WString separator;
-  if (FAILED(dataMgr->GetOptionWide("DecimalComma", separator)) || separator.empty()) separator = W(".");
+  if (FAILED(GetOptionWide(*dataMgr, "DecimalComma", separator)) || separator.empty()) separator = W(".");
   const char* format = nullptr;
   const char* unitText = nullptr;
   double divisor = 1;
@@ -154,7 +155,7 @@ WString CSPElement::MakeTabNumberSuffix(IDataMgr* dataMgr, const std::string& pa
   for (std::string_view type : kTabTypes) tab = tab || paperType == type;
   if (!tab) return {};
   LONG number = 0;
-  if (FAILED(dataMgr->GetOptionInt("NumberInSequence", number))) number = 0;
+  if (FAILED(GetOptionInt(*dataMgr, "NumberInSequence", number))) number = 0;
   return SPFeatureName(dataMgr, "Parentheses_Left") + SPDecimal(number) + SPFeatureName(dataMgr, "Parentheses_Right");
 }
 

@@ -6,6 +6,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/specialpages/PageRanges.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPStore.h"
@@ -155,7 +156,7 @@ void CEditBox_Pages::ShowPagesError(int result) {
 
 void CEditBox_Pages::Refuse(int result) {
   WString stored;
-  if (FAILED(m_dataMgr->GetOptionWide(GetFeatureName(), stored))) stored.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, GetFeatureName(), stored))) stored.clear();
   m_info->SetText(stored);
   SetDlgItemTextW(m_dialog, m_ctrlId, stored.c_str());
   ShowPagesError(result);
@@ -204,7 +205,7 @@ void CEditBox_Pages::ApplyState() {
   if (SPReads(m_dataMgr, "InsertOptions", "Before") && SPReads(m_dataMgr, kPagesInsertsOpenFlag, "True")) {
     if (m_window != nullptr) SetWindowTextW(m_window, u"");
     if (m_info) m_info->SetText({});
-    m_dataMgr->SetOptionWide("InsertPages", {});
+    SetOptionWide(*m_dataMgr, "InsertPages", {});
   }
   ApplyStateTo(nullptr);
 }

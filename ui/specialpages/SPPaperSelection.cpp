@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspInfo.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPElement.h"
@@ -49,7 +50,7 @@ constexpr const char* kSPSecondSetBoxes[] = {"EDT_D035_BackCoverPaperSummary", "
 
 WString CEditBox_SPPaperSummary::FeatureName(const std::string& feature) {
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, name)) name.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, name)) name.clear();
   WString text;
   GetOptionText(text, name);
   return RemoveMnemonics(text);
@@ -59,7 +60,7 @@ void CEditBox_SPPaperSummary::AppendSettingLine(WString& text, const std::string
   std::string option;
   WString value;
   if (FAILED(m_dataMgr->GetOptionString(feature, option)) ||
-      !m_dataMgr->GetOptionDisplayNameString(feature, option, value))
+      !GetOptionDisplayNameString(*m_dataMgr, feature, option, value))
     value.clear();
   text += FeatureName(feature) + u": " + value + kSPLineEnd;
 }

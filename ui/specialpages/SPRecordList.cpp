@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"
 
 namespace Otpf {
@@ -25,7 +26,7 @@ template <class Number, class Map>
 void LoadValueMap(IDataMgr* dataMgr, const std::string& feature, Map& map) {
   if (dataMgr == nullptr) return;
   std::list<std::string> options;
-  if (FAILED(dataMgr->GetOptionNameList(feature, options, 0))) return;
+  if (FAILED(GetOptionNameList(*dataMgr, feature, options, 0))) return;
   for (const std::string& option : options) {
     std::vector<std::string> values;
     if (dataMgr->GetOptionAttributeValues(feature, option, kValueAttribute, values) != S_OK || values.empty())
@@ -326,7 +327,7 @@ bool CSP_ListViewDisplayInfo::LoadFromSummary(IDataMgr* dataMgr) {
     SyncCoverOptions(dataMgr);
     SyncCoverSelection();
     LONG number = 0;
-    if (SUCCEEDED(dataMgr->GetOptionInt("NumberInSequence", number))) m_numberInSequence = number;
+    if (SUCCEEDED(GetOptionInt(*dataMgr, "NumberInSequence", number))) m_numberInSequence = number;
   }
   if (rebuilt) m_changed = true;
   return true;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/model/DataQueries.h"
 
 namespace Otpf {
 namespace {
@@ -20,15 +21,15 @@ constexpr SPSizeFeatures kSecondSPSize{"SPCustomPageWidth2nd", "SPCustomPageLeng
 // greater than the length is swapped with it, after message 87. False when
 // either cannot be read.
 bool TurnToPortrait(IDataMgr* dataMgr, HWND owner, const SPSizeFeatures& size, LONG& width, LONG& length) {
-  if (FAILED(dataMgr->GetOptionInt(size.width, width)) || FAILED(dataMgr->GetOptionInt(size.length, length)))
+  if (FAILED(GetOptionInt(*dataMgr, size.width, width)) || FAILED(GetOptionInt(*dataMgr, size.length, length)))
     return false;
   if (width <= length) return true;
   WString modules;
   if (!dataMgr->GetResourceDlls("String", modules)) modules.clear();
   CCstMessage_87(dataMgr, modules, owner).Show();
   std::swap(width, length);
-  dataMgr->SetOptionInt(size.width, width);
-  dataMgr->SetOptionInt(size.length, length);
+  SetOptionInt(*dataMgr, size.width, width);
+  SetOptionInt(*dataMgr, size.length, length);
   return true;
 }
 
@@ -37,8 +38,8 @@ bool TurnToPortrait(IDataMgr* dataMgr, HWND owner, const SPSizeFeatures& size, L
 void FollowBothCovers(IDataMgr* dataMgr, const SPSizeFeatures& other, LONG width, LONG length) {
   std::string covers;
   if (FAILED(dataMgr->GetOptionString("CoverOptions", covers)) || covers != "Both") return;
-  dataMgr->SetOptionInt(other.width, width);
-  dataMgr->SetOptionInt(other.length, length);
+  SetOptionInt(*dataMgr, other.width, width);
+  SetOptionInt(*dataMgr, other.length, length);
 }
 
 }  // namespace

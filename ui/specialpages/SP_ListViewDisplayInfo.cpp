@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "pf/model/DataQueries.h"
 #include "ui/specialpages/SPConstraintMgr.h"
 
 namespace Otpf {
@@ -106,7 +107,7 @@ bool CSP_ListViewDisplayInfo::IsEditingSeveral() {
 
 bool CSP_ListViewDisplayInfo::UpdateNumberInSequence(IDataMgr* dataMgr) {
   LONG number = 0;
-  if (dataMgr == nullptr || FAILED(dataMgr->GetOptionInt("NumberInSequence", number))) number = 0;
+  if (dataMgr == nullptr || FAILED(GetOptionInt(*dataMgr, "NumberInSequence", number))) number = 0;
   const bool changed = number != m_numberInSequence;
   m_numberInSequence = number;
   return changed;

@@ -10,6 +10,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/Feature_ComputedDefaults.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
@@ -156,7 +157,7 @@ void CEditBox_JobOwnerName_Init::UpdateValueDisplay() {
   WString login;
   if (!GetCurrentUserName(login) && !m_dataMgr->LoadDescriptionString(kUnknownLoginNameId, login)) login.clear();
   m_loginName = CutLoginName(login, m_info ? m_info->GetMaxLength() : 0, IsPjlUtf8(m_dataMgr));
-  if (FAILED(m_dataMgr->GetOptionWide(GetFeatureName(), m_savedText))) m_savedText.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, GetFeatureName(), m_savedText))) m_savedText.clear();
 }
 
 LRESULT CEditBox_JobOwnerName_Init::Update() {
@@ -213,7 +214,7 @@ INT64 CButton_DefaultAccounting::RunDefault() {
     if (FAILED(m_dataMgr->GetOptionString(feature, current)) || current != defaults.front())
       m_dataMgr->SetOptionString(feature, defaults.front());
   }
-  for (const char* feature : kUserModeTexts) m_dataMgr->SetOptionWide(feature, WString());
+  for (const char* feature : kUserModeTexts) SetOptionWide(*m_dataMgr, feature, WString());
   return 1;
 }
 

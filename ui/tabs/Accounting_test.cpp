@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "pf/common/UserName.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/PrintTimeDoubles.h"
 #include "ui/tabs/TabsTestSupport.h"
 
@@ -143,11 +144,11 @@ TEST_F(AccountingDialogTest, UserModeDefaultsLeaveTheAdministratorsSettings) {
   ASSERT_EQ(Data().SetOptionString("AccountMode", "User"), S_OK);
   ASSERT_EQ(Data().SetOptionString("AccountingSystem", "None"), S_OK);
   ASSERT_EQ(Data().SetOptionString("HideJobOwnerName_Admin", "True"), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("JobOwnerName_Admin", W("root")), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("BillingIDPassword_Admin", W("secret")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "JobOwnerName_Admin", W("root")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "BillingIDPassword_Admin", W("secret")), S_OK);
   ASSERT_EQ(Data().SetOptionString("HideJobOwnerName_User", "True"), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("JobOwnerName_User", W("ann")), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("DomainID_User", W("office")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "JobOwnerName_User", W("ann")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "DomainID_User", W("office")), S_OK);
   const INT64 result = OpenDialog(
       "DLG_D001_Accounting",
       [&](pal::ScriptedUser& user, HWND root) {

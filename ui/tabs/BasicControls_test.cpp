@@ -10,6 +10,7 @@
 
 #include "pal/gdi32/devicecontext.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/SamplePrinter.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "ui/controls/ControlPageTestSupport.h"
@@ -107,8 +108,8 @@ TEST_F(BasicControlsTest, TheColourHueIconsSitInAndUpTheTextsWhereTheOtherListsP
 }
 
 TEST_F(BasicControlsTest, TheCustomSizeShowsItsWidthAndLengthInWholeMillimetres) {
-  ASSERT_EQ(Data().SetOptionInt("CustomPageWidth", 2105), S_OK);
-  ASSERT_EQ(Data().SetOptionInt("CustomPageLength", 2970), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "CustomPageWidth", 2105), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "CustomPageLength", 2970), S_OK);
   struct Row {
     const char* option;
     const WCHAR* display;

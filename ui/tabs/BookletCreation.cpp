@@ -9,6 +9,7 @@
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/controls/TabHelpers.h"
 
@@ -27,7 +28,7 @@ bool IsCountOverLimit(IDataMgr& dataMgr) {
   int limit = 0;
   LONG sheets = 0;
   if (!ReadMaxBookletNumber(dataMgr, limit)) return false;
-  if (FAILED(dataMgr.GetOptionInt(kSheetsPerSubsets, sheets))) return false;
+  if (FAILED(GetOptionInt(dataMgr, kSheetsPerSubsets, sheets))) return false;
   return limit < sheets;
 }
 

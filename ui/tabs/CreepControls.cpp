@@ -1,14 +1,15 @@
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/CreepControls.h"
 
 namespace Otpf {
 
 bool CComboBox_CreepPaperType::Create(CToolTip* toolTip) {
   LONG size = 0;
-  if (SUCCEEDED(m_dataMgr->GetOptionInt("NormalPaperCreepSize", size))) {
+  if (SUCCEEDED(GetOptionInt(*m_dataMgr, "NormalPaperCreepSize", size))) {
     m_normalSize = size;
     m_normalKnown = true;
   }
-  if (SUCCEEDED(m_dataMgr->GetOptionInt("ThickPaperCreepSize", size))) {
+  if (SUCCEEDED(GetOptionInt(*m_dataMgr, "ThickPaperCreepSize", size))) {
     m_thickSize = size;
     m_thickKnown = true;
   }
@@ -19,9 +20,9 @@ void CComboBox_CreepPaperType::ApplyStoredSize() {
   if (!m_info) return;
   const std::string& paper = m_info->GetOptionKey(m_info->GetSelIndex());
   if (paper == "Normal" && m_normalKnown)
-    m_dataMgr->SetOptionInt("CreepSize", m_normalSize);
+    SetOptionInt(*m_dataMgr, "CreepSize", m_normalSize);
   else if (paper == "Thick" && m_thickKnown)
-    m_dataMgr->SetOptionInt("CreepSize", m_thickSize);
+    SetOptionInt(*m_dataMgr, "CreepSize", m_thickSize);
 }
 
 void CComboBox_CreepPaperType::ApplyState() {

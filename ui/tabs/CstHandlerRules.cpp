@@ -1,6 +1,7 @@
 #include "ui/tabs/CstHandlerRules.h"
 
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
@@ -16,7 +17,7 @@ DWORD CCstHandler_OptionRule::GetFeatureState(const std::string& feature) {
 DWORD CCstHandler_NeedsText::GetFeatureState(const std::string& feature) {
   const DWORD state = CCstHandler_Override::GetFeatureState(feature);
   WString text;
-  if (m_dataMgr == nullptr || FAILED(m_dataMgr->GetOptionWide(m_feature, text))) text.clear();
+  if (m_dataMgr == nullptr || FAILED(GetOptionWide(*m_dataMgr, m_feature, text))) text.clear();
   return text.empty() ? static_cast<DWORD>(CST_DIMOUT) : state;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pf/ddm/DeviceSettingServices.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
 
@@ -53,7 +54,7 @@ LRESULT CRadioButtons_BiDirectionalCommunication::OnCommand(CMsgInfo* msg) {
 }
 
 LRESULT CEdit_ADCResult::Init() {
-  m_dataMgr->SetOptionWide("ADCResult", WString());
+  SetOptionWide(*m_dataMgr, "ADCResult", WString());
   m_cancelled = false;
   return Update();
 }

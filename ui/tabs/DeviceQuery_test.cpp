@@ -10,6 +10,7 @@
 
 #include "pal/base/utf.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
@@ -63,7 +64,7 @@ class DeviceQueryTest : public ottest::ControlsTest {
   }
   WString Stored(const char* feature) {
     WString text;
-    m_data.GetOptionWide(feature, text);
+    GetOptionWide(m_data, feature, text);
     return text;
   }
   void Check(int id) {
@@ -111,7 +112,7 @@ TEST_F(DeviceQueryTest, OnlyAClickOnOnAsks) {
 }
 
 TEST_F(DeviceQueryTest, TheButtonAsksAtAClickAndTheFieldShowsTheOutcome) {
-  m_data.SetOptionWide("ADCResult", W("from last time"));
+  SetOptionWide(m_data, "ADCResult", W("from last time"));
   Otpf::CEdit_ADCResult result(&m_info, &m_data, m_page.Get(), "EDT_D038_ADCResult");
   ASSERT_TRUE(result.Create(nullptr));
   result.Init();

@@ -13,6 +13,7 @@
 #include "pf/common/LoadEvent.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/ddm/SwbHandler.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/Menu.h"
 #include "ui/display/DspBasic.h"
 
@@ -175,7 +176,7 @@ void CAdvancedTabSubClass::CreateButtons() {
   const int base = ids.empty() ? 0 : ids.back();
 
   WString versions;
-  m_dataMgr->GetFeatureDisplayNameString("OpenVersions", versions);
+  GetFeatureDisplayNameString(*m_dataMgr, "OpenVersions", versions);
   const LONG textWidth = AdvTextWidth(m_page, SelectKeyedText(kAdvVersionsButton, versions));
   const LONG top = pageHeight - kAdvButtonsFromBottom;
   CreateButton(kAdvVersionsButton, AdvMapPoint(m_page, kAdvMargin, top), std::max(button.right, textWidth),
@@ -303,7 +304,7 @@ LONG CDspAdvanced::OnItemFocus(PCPSUICBPARAM block) {
     WString caption = data->displayName;
     if (std::find(std::begin(kAdvSetupButtons), std::end(kAdvSetupButtons), data->featureName) !=
         std::end(kAdvSetupButtons))
-      m_dataMgr->GetFeatureDisplayNameString("ActSetup", caption);
+      GetFeatureDisplayNameString(*m_dataMgr, "ActSetup", caption);
     m_buttonSubClass.SetText(caption);
     if (block->hDlg != nullptr)
       EnumChildWindows(block->hDlg, &AttachButtonSubClassProc, reinterpret_cast<LPARAM>(static_cast<CDspTreeTab*>(this)));
@@ -327,7 +328,7 @@ LONG CDspAdvanced::OnSelChanged(PCPSUICBPARAM block) {
     const std::string dialog = OffsetStackingDialog();
     if (!dialog.empty() && OpenDialogByName(dialog, block->hDlg) == IDCANCEL) {
       std::list<std::string> options;
-      if (SUCCEEDED(m_dataMgr->GetOptionNameList(feature, options, 0)) && block->OldSel >= 0 &&
+      if (SUCCEEDED(GetOptionNameList(*m_dataMgr, feature, options, 0)) && block->OldSel >= 0 &&
           static_cast<size_t>(block->OldSel) < options.size()) {
         m_dataMgr->SetOptionString(feature, *std::next(options.begin(), block->OldSel));
         RefreshItems();

@@ -9,6 +9,7 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/devmode/DevmodeEmulation.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/Menu.h"
 
 namespace Otpf {
@@ -234,7 +235,7 @@ LONG CDspAdvancedConfiguration::OnItemFocus(PCPSUICBPARAM block) {
   const TreeItemData* data = item != nullptr ? DataOf(*item) : nullptr;
   if (data != nullptr && item->pOptType != nullptr && item->pOptType->Type == TVOT_PUSHBUTTON) {
     WString caption = data->displayName;
-    if (data->featureName == "OpenCustomPaperSize") m_dataMgr->GetFeatureDisplayNameString("ActSetup", caption);
+    if (data->featureName == "OpenCustomPaperSize") GetFeatureDisplayNameString(*m_dataMgr, "ActSetup", caption);
     m_buttonSubClass.SetText(caption);
     if (block->hDlg != nullptr)
       EnumChildWindows(block->hDlg, &AttachButtonSubClassProc,

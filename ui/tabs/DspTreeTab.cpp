@@ -21,6 +21,7 @@
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/manager/FeatureStore.h"
 #include "pf/model/CustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/Menu.h"
@@ -315,7 +316,7 @@ bool CDspTreeTab::AddNode(const std::string& name, bool forced) {
   std::string feature;
   if (m_dataMgr->GetFeature(name, feature) && !feature.empty()) {
     std::vector<std::string> known;
-    m_dataMgr->GetFeatureNameVector(known);
+    GetFeatureNameVector(*m_dataMgr, known);
     if (!known.empty() && std::find(known.begin(), known.end(), feature) == known.end()) {
       // A feature the model lacks takes its whole subtree along.
       delete data;
@@ -350,10 +351,10 @@ TreeItemData* CDspTreeTab::CreateItemData(const std::string& name) {
   if (m_dataMgr->GetFeature(name, feature) && !feature.empty()) {
     data->featureName = feature;
     WString display;
-    m_dataMgr->GetFeatureDisplayNameString(feature, display);
+    GetFeatureDisplayNameString(*m_dataMgr, feature, display);
     data->displayName = SelectKeyedText(name, RemoveMnemonics(display));
     std::list<std::string> options;
-    m_dataMgr->GetOptionNameList(feature, options, 0);
+    GetOptionNameList(*m_dataMgr, feature, options, 0);
     data->optionKeys = TreeToVector(options);
     std::list<std::string> children;
     m_dataMgr->EnumLayout(name, children, false);
@@ -361,7 +362,7 @@ TreeItemData* CDspTreeTab::CreateItemData(const std::string& name) {
     if (!children.empty() && m_dataMgr->GetLayoutTypeID(children.front()) == kTreeLayoutSubNode &&
         m_dataMgr->GetFeature(children.front(), checkBox) && !checkBox.empty()) {
       data->checkBoxFeatureName = checkBox;
-      m_dataMgr->GetFeatureDisplayNameString(checkBox, data->checkBoxDisplayName);
+      GetFeatureDisplayNameString(*m_dataMgr, checkBox, data->checkBoxDisplayName);
     }
   } else {
     data->displayName = LoadLayoutName(name);
@@ -370,7 +371,7 @@ TreeItemData* CDspTreeTab::CreateItemData(const std::string& name) {
 }
 
 OPTTYPE* CDspTreeTab::CreateOptType(const std::string& feature) {
-  switch (m_dataMgr->GetInputTypeString(feature)) {
+  switch (GetInputTypeString(*m_dataMgr, feature)) {
     case kTreeInputPickOne:
       return CreateListOptType(feature);
     case kTreeInputInteger:
@@ -384,7 +385,7 @@ OPTTYPE* CDspTreeTab::CreateOptType(const std::string& feature) {
 
 OPTTYPE* CDspTreeTab::CreateListOptType(const std::string& feature) {
   std::list<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameList(feature, options, 0)) || options.empty()) return nullptr;
+  if (FAILED(GetOptionNameList(*m_dataMgr, feature, options, 0)) || options.empty()) return nullptr;
   auto* type = new OPTTYPE{};
   type->cbSize = sizeof(OPTTYPE);
   type->Type = TVOT_COMBOBOX;
@@ -505,7 +506,7 @@ bool KeptBySheet(IDataMgr& dataMgr, int sheetKind, const std::string& feature) {
   if (manager == nullptr) return true;
   // A row a person reads by its name: without one it says nothing.
   WString display;
-  if (!dataMgr.GetFeatureDisplayNameString(feature, display) || RemoveMnemonics(display).empty()) return false;
+  if (!GetFeatureDisplayNameString(dataMgr, feature, display) || RemoveMnemonics(display).empty()) return false;
   // The plug-ins' own switches are no settings, and a value that no store
   // of the sheet keeps would be lost on OK.
   if (IsInternalFeature(*manager, feature)) return false;
@@ -513,10 +514,10 @@ bool KeptBySheet(IDataMgr& dataMgr, int sheetKind, const std::string& feature) {
   // A row offers its value in a list or a number, or a button that opens a
   // dialog; a text it cannot show and a button that would do nothing here
   // invite a change that does nothing.
-  switch (dataMgr.GetInputTypeString(feature)) {
+  switch (GetInputTypeString(dataMgr, feature)) {
     case kTreeInputPickOne: {
       std::list<std::string> options;
-      if (FAILED(dataMgr.GetOptionNameList(feature, options, 0)) || options.empty()) return false;
+      if (FAILED(GetOptionNameList(dataMgr, feature, options, 0)) || options.empty()) return false;
       break;
     }
     case kTreeInputInteger:
@@ -567,11 +568,11 @@ std::vector<std::string> DetailsTreeFeatures(IDataMgr& dataMgr, int sheetKind) {
   for (const std::string& layout : topLevels) CollectPlacedFeatures(dataMgr, layout, placed);
   const std::set<std::string> shown(placed.begin(), placed.end());
   std::vector<std::string> all;
-  dataMgr.GetFeatureNameVector(all);
+  GetFeatureNameVector(dataMgr, all);
   const DWORD wanted = document ? 1 : 2;
   std::vector<std::string> features;
   for (const std::string& feature : all)
-    if (shown.count(feature) == 0 && dataMgr.GetFeatureTypeString(feature) == wanted &&
+    if (shown.count(feature) == 0 && GetFeatureTypeString(dataMgr, feature) == wanted &&
         KeptBySheet(dataMgr, sheetKind, feature))
       features.push_back(feature);
   return features;
@@ -597,12 +598,12 @@ bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
     // A tree view shows its items' text as it stands: the name without the
     // key marks a caption carries.
     WString display;
-    m_dataMgr->GetFeatureDisplayNameString(feature, display);
+    GetFeatureDisplayNameString(*m_dataMgr, feature, display);
     // Keyed by the detail node they sit under: a button named for its place
     // in a dialog says there which dialog it opens.
     data->displayName = SelectKeyedText(kDetailNode, RemoveMnemonics(display));
     std::list<std::string> options;
-    m_dataMgr->GetOptionNameList(feature, options, 0);
+    GetOptionNameList(*m_dataMgr, feature, options, 0);
     data->optionKeys = TreeToVector(options);
     OPTITEM item{};
     item.cbSize = sizeof(OPTITEM);
@@ -692,11 +693,11 @@ bool CDspTreeTab::SyncItemSelection(OPTITEM& item) {
   if (data == nullptr || item.pOptType == nullptr) return false;
   LONG value = item.Sel;
   if (item.pOptType->Type == TVOT_UDARROW) {
-    if (FAILED(m_dataMgr->GetOptionInt(data->featureName, value))) return false;
+    if (FAILED(GetOptionInt(*m_dataMgr, data->featureName, value))) return false;
   } else if (item.pOptType->Type == TVOT_COMBOBOX) {
     std::string option;
     if (FAILED(m_dataMgr->GetOptionString(data->featureName, option))) return false;
-    const DWORD index = m_dataMgr->GetOptionIndexString(data->featureName, option);
+    const DWORD index = GetOptionIndexString(*m_dataMgr, data->featureName, option);
     if (index >= item.pOptType->Count) return false;
     value = static_cast<LONG>(index);
   } else {
@@ -898,7 +899,7 @@ LONG CDspTreeTab::OnCheckChanged(PCPSUICBPARAM block) {
   TreeItemData* data = item != nullptr ? DataOf(*item) : nullptr;
   if (data == nullptr || data->checkBoxFeatureName.empty()) return CPSUICB_ACTION_NONE;
   std::vector<std::string> options;
-  m_dataMgr->GetOptionNameVector(data->checkBoxFeatureName, options, 0);
+  GetOptionNameVector(*m_dataMgr, data->checkBoxFeatureName, options, 0);
   const bool checked = (item->Flags & OPTIF_ECB_CHECKED) != 0;
   std::string value;
   for (const std::string& option : options)

@@ -7,6 +7,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/controls/TabHelpers.h"
@@ -148,7 +149,7 @@ DWORD CCstHandler_EnterUserDetailsOk::GetFeatureState(const std::string& feature
     return answer;
   }
   WString text;
-  if (SUCCEEDED(m_dataMgr->GetOptionWide(required, text)) && text.empty()) return CST_DIMOUT;
+  if (SUCCEEDED(GetOptionWide(*m_dataMgr, required, text)) && text.empty()) return CST_DIMOUT;
   return answer;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace enteruserdetailstest {
@@ -83,7 +84,7 @@ TEST_F(EnterUserDetailsTest, OkWaitsForWhatTheAccountAsksFor) {
   ASSERT_EQ(Data().SetOptionString("AccountIDSelection", "AccountID"), S_OK);
   ASSERT_EQ(Data().SetOptionString("AccountSpecify", "JobOwner"), S_OK);
   ASSERT_EQ(Data().SetOptionString("SelectAccountingID", "AccountID"), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("JobOwnerName_Popup", WString()), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "JobOwnerName_Popup", WString()), S_OK);
   EXPECT_EQ(OpenDialog("DLG_D030_EnterUserDetails",
                        [&](pal::ScriptedUser& user, HWND root) {
                          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(root, IDOK)));
@@ -96,7 +97,7 @@ TEST_F(EnterUserDetailsTest, OkWaitsForWhatTheAccountAsksFor) {
 // default.
 TEST_F(EnterUserDetailsTest, ThePopupMayStartFromTheDefaults) {
   ASSERT_EQ(Data().SetOptionString("AccountMode", "User"), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("AccountID_Popup", W("old")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "AccountID_Popup", W("old")), S_OK);
   for (const char* previous : {"True", "False"}) {
     SCOPED_TRACE(previous);
     ASSERT_EQ(Data().SetOptionString("DisplayPreviousAccountSettings_User", previous), S_OK);

@@ -13,6 +13,7 @@
 #include "pf/common/CurrentUserRegAccess.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/devmode/DriverCustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/tabs/PaperOutput.h"
@@ -91,13 +92,13 @@ bool CDspInfo_SelectFavoriteName::UpdateOptionStates() {
 
 bool CDspInfo_SelectFavoriteName::ReadValue() {
   WString name;
-  if (FAILED(m_dataMgr->GetOptionWide(kSelectedName, name))) name.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, kSelectedName, name))) name.clear();
   if (name.empty()) {
     std::vector<std::string> defaults;
     if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(kListFeature, "DefaultOption", defaults)) &&
         !defaults.empty()) {
-      if (!m_dataMgr->GetOptionDisplayNameString(kListFeature, defaults.front(), name)) name.clear();
-      m_dataMgr->SetOptionWide(kSelectedName, name);
+      if (!GetOptionDisplayNameString(*m_dataMgr, kListFeature, defaults.front(), name)) name.clear();
+      SetOptionWide(*m_dataMgr, kSelectedName, name);
     }
   }
   UINT index = 0;
@@ -139,13 +140,13 @@ LRESULT CComboBox_SelectFavoriteName::Update() {
 void CComboBox_SelectFavoriteName::RefreshChangedFlag() {
   m_dataMgr->SetOptionString(kChangedFlag, "False");
   WString name;
-  if (FAILED(m_dataMgr->GetOptionWide(kSelectedName, name))) name.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, kSelectedName, name))) name.clear();
   const std::vector<std::string> features = m_favorites.GetSavedFeatureList();
   for (const std::string& feature : features) {
     if (IsIgnoredByChangeTest(feature)) continue;
     if (feature == "WarningDisplaying" && IsFeatureOptionEqual(*m_dataMgr, "PDLKind", "PCL")) continue;
     WString current;
-    if (FAILED(m_dataMgr->GetOptionWide(feature, current))) current.clear();
+    if (FAILED(GetOptionWide(*m_dataMgr, feature, current))) current.clear();
     WString stored;
     bool isDefault = true;
     m_favorites.ReadValue(name, feature, stored, isDefault);
@@ -223,7 +224,7 @@ void CComboBox_SelectFavoriteName::DrawSettingIcon(DRAWITEMSTRUCT& item, HICON i
 
 void CComboBox_SelectFavoriteName::ReadSelectedComment() {
   WString name;
-  if (FAILED(m_dataMgr->GetOptionWide(kSelectedName, name))) name.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, kSelectedName, name))) name.clear();
   if (!m_favorites.ReadComment(name, m_comment)) m_comment.clear();
 }
 
@@ -248,7 +249,7 @@ LRESULT CComboBox_SelectFavoriteName::OnSelChange(CMsgInfo* msg) {
   if (option >= m_info->GetOptionCount()) return 1;
   const WString name = m_info->GetOptionText(option);
   ApplySetting(name);
-  m_dataMgr->SetOptionWide(kSelectedName, name);
+  SetOptionWide(*m_dataMgr, kSelectedName, name);
   if (msg != nullptr) msg->PostUpdate();
   return 1;
 }
@@ -264,7 +265,7 @@ void CComboBox_SelectFavoriteName::ApplySetting(const WString& name) {
     m_favorites.ReadValue(name, feature, value, isDefault);
     if (SaysNothingOf(m_favorites, feature, value, isDefault)) continue;
     if (IsOptionAllowedByCustomization(m_dataMgr, feature, WideToUtf8(value)))
-      m_dataMgr->SetOptionWide(feature, value);
+      SetOptionWide(*m_dataMgr, feature, value);
     else
       refused = true;
   }

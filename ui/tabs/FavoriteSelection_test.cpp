@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pal/base/utf.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/tabs/PaperOutput.h"
@@ -83,7 +84,7 @@ TEST_F(FavoriteSelectionTest, TheEntriesComeInTheStoredOrderAndTheSelectionMatch
   EXPECT_EQ(Options(), (std::vector<WString>{W("Previous"), W("2-sided booklet"), W("Draft"), W("draft")}));
   EXPECT_EQ(Wide("FavoriteCurrentSelName"), W("Previous"));
   EXPECT_EQ(m_list->GetInfo()->GetSelIndex(), 0u);
-  ASSERT_EQ(Data().SetOptionWide("FavoriteCurrentSelName", W("draft")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "FavoriteCurrentSelName", W("draft")), S_OK);
   m_list->Update();
   EXPECT_EQ(m_list->GetInfo()->GetSelIndex(), 3u);
   // A new order rebuilds the list at the next refresh.

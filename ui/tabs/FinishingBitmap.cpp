@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "pf/model/DataQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/DspInfo.h"
@@ -113,7 +114,7 @@ bool CFinishingBitmap::GatherSettings(FinishingPictureSettings* settings) {
                                            : 0x0404;
   s.posterCropMarks = Is("PosterCropMarks", "Off") ? 0 : 1;
   WString watermark;
-  s.watermark = SUCCEEDED(m_dataMgr->GetOptionWide("wmName", watermark)) && !watermark.empty() ? 1 : 0;
+  s.watermark = SUCCEEDED(GetOptionWide(*m_dataMgr, "wmName", watermark)) && !watermark.empty() ? 1 : 0;
   s.stapleCode = manager != nullptr ? GetStaplePositionCode(manager) : 0;
   s.punchCode = manager != nullptr ? GetPunchPositionCode(manager) : 0;
   s.bindEdge = Is("BindEdge", "LeftTop") ? 0 : 1;

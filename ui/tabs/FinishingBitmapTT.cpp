@@ -5,6 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/ToolTip.h"
 #include "ui/tabs/FinishingBitmap.h"
 
@@ -130,15 +131,15 @@ bool CFinishingBitmapTT::MakeOverlayTip(Entry& entry) {
   WString text;
   UINT32 shown = 0;
   WString watermark;
-  if (SUCCEEDED(m_dataMgr->GetOptionWide("wmName", watermark)) && !watermark.empty()) {
+  if (SUCCEEDED(GetOptionWide(*m_dataMgr, "wmName", watermark)) && !watermark.empty()) {
     WString name;
-    if (m_dataMgr->GetFeatureDisplayNameString("Watermark", name)) AppendTipText(name, text);
+    if (GetFeatureDisplayNameString(*m_dataMgr, "Watermark", name)) AppendTipText(name, text);
     AppendStringId(kNameValueSeparator, text);
     AppendTipText(watermark, text);
     shown = 1;
   }
   std::list<std::string> items;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameList("HFPrintedItems", items, 0))) {
+  if (SUCCEEDED(GetOptionNameList(*m_dataMgr, "HFPrintedItems", items, 0))) {
     for (const std::string& item : items) {
       if (Option("HF" + item + "ToPrint") != "On") continue;
       // One line says that headers or footers are printed, however many.
@@ -168,7 +169,7 @@ bool CFinishingBitmapTT::MakeMixedSizeTip(Entry& entry) {
   // The tip shows only while mixed sizes are printed.
   if (Option("EnableMixSizePrint") != "True") return true;
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString("EnableMixSizePrint", name)) return false;
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "EnableMixSizePrint", name)) return false;
   if (!text.empty()) AppendStringId(kLineSeparator, text);
   AppendTipText(name, text);
   AppendStringId(kNameValueSeparator, text);
@@ -194,11 +195,11 @@ bool CFinishingBitmapTT::MakeFoldTip(Entry& entry) {
 
 bool CFinishingBitmapTT::AppendFeatureLine(const std::string& feature, const std::string& option, WString& text) {
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, name)) return false;
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, name)) return false;
   AppendTipText(name, text);
   AppendStringId(kNameValueSeparator, text);
   WString value;
-  if (!m_dataMgr->GetOptionDisplayNameString(feature, option, value)) return false;
+  if (!GetOptionDisplayNameString(*m_dataMgr, feature, option, value)) return false;
   AppendTipText(value, text);
   return true;
 }

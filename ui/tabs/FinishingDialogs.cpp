@@ -11,6 +11,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/ToolTip.h"
@@ -81,7 +82,7 @@ bool CCstHandler_FoldingType::IsSubsetOverLimit(const std::string& feature, cons
   int limit = 0;
   LONG sheets = 0;
   // A limit that cannot be read limits nothing.
-  if (!ReadMaxBookletNumber(*m_dataMgr, limit) || FAILED(m_dataMgr->GetOptionInt("SheetsPerSubsets", sheets)))
+  if (!ReadMaxBookletNumber(*m_dataMgr, limit) || FAILED(GetOptionInt(*m_dataMgr, "SheetsPerSubsets", sheets)))
     return false;
   return limit < sheets;
 }
@@ -119,13 +120,13 @@ bool TrimUnitsAreInches(IDataMgr* dataMgr) { return IsFeatureOptionEqual(*dataMg
 // The unit's name as the sheet's texts say it ("in", "mm").
 WString TrimUnitName(IDataMgr* dataMgr, bool inches) {
   WString unit;
-  if (!dataMgr->GetFeatureDisplayNameString(inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
+  if (!GetFeatureDisplayNameString(*dataMgr, inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
   return unit;
 }
 
 WString TrimDecimalSeparator(IDataMgr* dataMgr) {
   WString separator;
-  if (FAILED(dataMgr->GetOptionWide("DecimalComma", separator)) || separator.empty()) separator = W(".");
+  if (FAILED(GetOptionWide(*dataMgr, "DecimalComma", separator)) || separator.empty()) separator = W(".");
   return separator;
 }
 
@@ -158,7 +159,7 @@ void KeepBookletLongEdge(IDataMgr& dataMgr) {
   std::string trim;
   LONG edge = 0;
   if (SUCCEEDED(dataMgr.GetOptionString("BookletTrim", trim)) && trim == "On" && ReadBookletLongEdge(dataMgr, edge))
-    dataMgr.SetOptionInt("TrimWidthLongEdgeSize", edge);
+    SetOptionInt(dataMgr, "TrimWidthLongEdgeSize", edge);
 }
 
 INT_PTR CDlgTrimmerSquareFold::OnOK(CMsgInfo* msg) {
@@ -199,7 +200,7 @@ LRESULT CStaticText_DisplayTrimWidth::Update() {
   const WString separator = TrimDecimalSeparator(m_dataMgr);
   const WString unit = TrimUnitName(m_dataMgr, inches);
   WString format;
-  if (!m_dataMgr->GetFeatureDisplayNameString("InputRange", format)) format.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "InputRange", format)) format.clear();
   // The template comes from outside modules: only its "%s" places are
   // filled, in the order minimum, maximum, unit.
   if (!SubstitutePlaceholders(
@@ -215,7 +216,7 @@ LRESULT CStaticText_TrimmingSize::Update() {
   CheckChanges();
   const bool inches = TrimUnitsAreInches(m_dataMgr);
   LONG trim = 0;
-  if (FAILED(m_dataMgr->GetOptionInt("TrimWidth", trim))) trim = 0;
+  if (FAILED(GetOptionInt(*m_dataMgr, "TrimWidth", trim))) trim = 0;
   const int value = inches ? TenthMmToHundredthInch(trim) : trim;
   const WString number =
       FormatDecimalText(value, inches ? 100 : 10, inches ? 2 : 1, TrimDecimalSeparator(m_dataMgr), false);

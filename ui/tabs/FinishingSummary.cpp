@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/controls/TabHelpers.h"
@@ -50,13 +51,13 @@ bool CEditBox_FinishingSummary::BuildPositionLine(const std::string& feature, co
   std::string option;
   if (!ReadSetOption(m_dataMgr, feature, none, option)) return false;
   WString name;
-  if (!m_dataMgr->GetOptionDisplayNameString(feature, option, name)) name.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, feature, option, name)) name.clear();
   line = Variant(name);
   if (!IsFeatureOptionEqual(*m_dataMgr, "EnableMixSizePrint", "False")) return true;
   std::string position;
   WString text;
   if (FAILED(m_dataMgr->GetOptionString(positionFeature, position)) ||
-      !m_dataMgr->GetOptionDisplayNameString(positionFeature, position, text))
+      !GetOptionDisplayNameString(*m_dataMgr, positionFeature, position, text))
     text.clear();
   line += W(":\r\n") + RemoveMnemonics(ReplaceSeparatorsWithNewlines(Variant(text)));
   return true;
@@ -77,8 +78,8 @@ bool CEditBox_FinishingSummary::BuildFoldingLine(WString& line) {
   if (!ReadSetOption(m_dataMgr, "FoldingType", "Off", type)) return false;
   WString title;
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(FoldingTitleFeature(type), title)) title.clear();
-  if (!m_dataMgr->GetOptionDisplayNameString("FoldingType", type, name)) name.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, FoldingTitleFeature(type), title)) title.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, "FoldingType", type, name)) name.clear();
   line = Variant(title) + W(": ") + RemoveMnemonics(Variant(name));
   return true;
 }
@@ -87,13 +88,13 @@ bool CEditBox_FinishingSummary::BuildZFoldLine(WString& line) {
   std::string option;
   if (!ReadSetOption(m_dataMgr, "ZFoldHalfSheet", "Off", option)) return false;
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString("ZFoldHalfSheet", name)) name.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "ZFoldHalfSheet", name)) name.clear();
   line = RemoveMnemonics(Variant(name));
   if (!IsFeatureOptionEqual(*m_dataMgr, "EnableMixSizePrint", "False")) return true;
   std::string orientation;
   WString text;
   if (FAILED(m_dataMgr->GetOptionString("ZFoldHalfSheetOrientation", orientation)) ||
-      !m_dataMgr->GetOptionDisplayNameString("ZFoldHalfSheetOrientation", orientation, text))
+      !GetOptionDisplayNameString(*m_dataMgr, "ZFoldHalfSheetOrientation", orientation, text))
     text.clear();
   line += W(": ") + RemoveMnemonics(Variant(text));
   return true;
@@ -103,7 +104,7 @@ bool CEditBox_FinishingSummary::BuildCollateLine(WString& line) {
   std::string option;
   WString name;
   if (FAILED(m_dataMgr->GetOptionString("Collate", option)) ||
-      !m_dataMgr->GetOptionDisplayNameString("Collate", option, name))
+      !GetOptionDisplayNameString(*m_dataMgr, "Collate", option, name))
     name.clear();
   line = Variant(name);
   return true;

@@ -6,6 +6,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
@@ -50,7 +51,7 @@ bool CEditComboBox_FontSize::Create(CToolTip* toolTip) {
 }
 
 const WString& CEditComboBox_FontSize::Separator() {
-  if (m_separator.empty() && FAILED(m_dataMgr->GetOptionWide("DecimalComma", m_separator))) m_separator.clear();
+  if (m_separator.empty() && FAILED(GetOptionWide(*m_dataMgr, "DecimalComma", m_separator))) m_separator.clear();
   if (m_separator.empty()) m_separator = u".";
   return m_separator;
 }
@@ -76,7 +77,7 @@ void CEditComboBox_FontSize::UpdateValueDisplay() {
   fontsize::FirstIntAttribute(m_dataMgr, feature, "*MinValue:", m_minSize);
   fontsize::FirstIntAttribute(m_dataMgr, feature, "*MaxValue:", m_maxSize);
   WString separator;
-  if (SUCCEEDED(m_dataMgr->GetOptionWide("DecimalComma", separator))) m_separator = separator;
+  if (SUCCEEDED(GetOptionWide(*m_dataMgr, "DecimalComma", separator))) m_separator = separator;
 }
 
 bool CEditComboBox_FontSize::CheckText(const WString& text, int& tenths) {

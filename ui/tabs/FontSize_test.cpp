@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace fontsizetest {
@@ -37,10 +38,10 @@ TEST_F(FontSizeDialogTest, SizesAreHalfPointsRoundedDownWithinTheLimits) {
   };
   OpenSampleSheet();
   // What the sheet's pages take from the user's locale when they open.
-  ASSERT_EQ(Data().SetOptionWide("DecimalComma", W(",")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "DecimalComma", W(",")), S_OK);
   for (const Row& row : rows) {
     SCOPED_TRACE(pal::utf::ToUtf8(WStringView(row.typed)));
-    ASSERT_EQ(Data().SetOptionWide("FontSetupNotAppFontSize", W("12,0")), S_OK);
+    ASSERT_EQ(SetOptionWide(Data(), "FontSetupNotAppFontSize", W("12,0")), S_OK);
     pal::ClearMessageBoxLog();
     OpenDialog("DLG_D054_FontSetup", [&](pal::ScriptedUser& user, HWND root) {
       HWND box = GetDlgItem(root, kSizeBox);

@@ -8,6 +8,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/CheckStringCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/controls/CommFileDlg.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
@@ -59,10 +60,10 @@ void CButton_BrowseForm::Browse() {
   CCommOpenFileDlg dialog(m_window, m_dataMgr);
   AddFormFilter(m_dataMgr, dialog);
   WString start;
-  if (FAILED(m_dataMgr->GetOptionWide(formbrowse::kFolderFeature, start))) start.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, formbrowse::kFolderFeature, start))) start.clear();
   dialog.SetFolder(start);
   WString title;
-  if (!m_dataMgr->GetFeatureDisplayNameString("FormBrowseTitle", title)) title.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "FormBrowseTitle", title)) title.clear();
   dialog.SetTitle(title);
   DWORD flags = m_name == "BTN_D047_Browse" ? OFN_PATHMUSTEXIST : OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   if (!IsVistaOrGreater()) flags |= OFN_HIDEREADONLY;
@@ -78,9 +79,9 @@ void CButton_BrowseForm::Browse() {
     name.clear();
   }
   if (folder.empty() && name.empty()) return;
-  m_dataMgr->SetOptionWide(formbrowse::kFolderFeature, folder);
+  SetOptionWide(*m_dataMgr, formbrowse::kFolderFeature, folder);
   const std::string feature = FormFeatureOfButton(m_name);
-  if (!feature.empty()) m_dataMgr->SetOptionWide(feature, name);
+  if (!feature.empty()) SetOptionWide(*m_dataMgr, feature, name);
 }
 
 bool CButton_BrowseForm::IsValidSelection(const WString& folder, const WString& name) {

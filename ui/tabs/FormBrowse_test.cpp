@@ -13,6 +13,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include "pal/shell32/filedialogs.h"
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace formbrowsetest {
@@ -86,8 +87,8 @@ TEST_F(FormBrowseDialogTest, BrowseFillsTheFolderAndTheNameBeforeTheLastDot) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.dialog) + " " +
                  (row.picks.empty() ? std::string("nothing picked") : pal::utf::ToUtf8(WStringView(row.picks[0]))));
-    ASSERT_EQ(Data().SetOptionWide("FormFolder", W("")), S_OK);
-    ASSERT_EQ(Data().SetOptionWide(row.feature, W("BEFORE")), S_OK);
+    ASSERT_EQ(SetOptionWide(Data(), "FormFolder", W("")), S_OK);
+    ASSERT_EQ(SetOptionWide(Data(), row.feature, W("BEFORE")), S_OK);
     pal::ClearMessageBoxLog();
     pal::ClearRecordedFileDialogs();
     for (const WCHAR* pick : row.picks) m_user.ChooseFile(WString(kFolder) + pick);
@@ -118,7 +119,7 @@ TEST_F(FormBrowseDialogTest, BrowseFillsTheFolderAndTheNameBeforeTheLastDot) {
 // A browsed form is kept by OK, and the next browse starts in its folder.
 TEST_F(FormBrowseDialogTest, OkKeepsTheBrowsedFormAndTheNextBrowseStartsThere) {
   OpenSampleSheet();
-  ASSERT_EQ(Data().SetOptionWide("FormFolder", W("C:\\Data")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "FormFolder", W("C:\\Data")), S_OK);
   m_user.ChooseFile(WString(kFolder) + W("LOGO.prn"));
   EXPECT_EQ(OpenDialog("DLG_D047_CreateBackgroundForm",
                        [&](pal::ScriptedUser& user, HWND root) {
@@ -172,8 +173,8 @@ TEST_F(FormBrowseDialogTest, NamesAreCheckedAndTheLastGoodOneComesBack) {
   OpenSampleSheet();
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.dialog) + " \"" + pal::utf::ToUtf8(WStringView(row.typed)) + "\"");
-    ASSERT_EQ(Data().SetOptionWide("FormFolder", kFolder), S_OK);
-    ASSERT_EQ(Data().SetOptionWide(row.feature, W("GOOD")), S_OK);
+    ASSERT_EQ(SetOptionWide(Data(), "FormFolder", kFolder), S_OK);
+    ASSERT_EQ(SetOptionWide(Data(), row.feature, W("GOOD")), S_OK);
     pal::ClearMessageBoxLog();
     const INT64 result = OpenDialog(row.dialog, [&](pal::ScriptedUser& user, HWND root) {
       HWND box = GetDlgItem(root, row.nameBox);

@@ -8,6 +8,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/ToolTip.h"
 #include "ui/controls/TabHelpers.h"
@@ -73,18 +74,18 @@ WString CEditBox_ImageShiftSummary::BuildText() {
   if (SUCCEEDED(m_dataMgr->GetOptionString("SpecifyPrintPosition", position))) {
     WString title;
     WString option;
-    if (!m_dataMgr->GetFeatureDisplayNameString("PrintPositionTitle", title)) title.clear();
-    if (!m_dataMgr->GetOptionDisplayNameString("SpecifyPrintPosition", position, option)) option.clear();
+    if (!GetFeatureDisplayNameString(*m_dataMgr, "PrintPositionTitle", title)) title.clear();
+    if (!GetOptionDisplayNameString(*m_dataMgr, "SpecifyPrintPosition", position, option)) option.clear();
     text += RemoveMnemonics(title) + W(": ") + option + W("\r\n");
   }
   if (graphicsctl::Read(m_dataMgr, "PrintPosition") == "Adjust") {
     const WString unit = IsInches() ? W("\"") : W("mm");
     WString name;
-    if (!m_dataMgr->GetFeatureDisplayNameString("AdjustPrintPosition", name)) name.clear();
+    if (!GetFeatureDisplayNameString(*m_dataMgr, "AdjustPrintPosition", name)) name.clear();
     LONG x = 0;
     LONG y = 0;
-    if (FAILED(m_dataMgr->GetOptionInt("LeftRightShift", x))) x = 0;
-    if (FAILED(m_dataMgr->GetOptionInt("UpDownShift", y))) y = 0;
+    if (FAILED(GetOptionInt(*m_dataMgr, "LeftRightShift", x))) x = 0;
+    if (FAILED(GetOptionInt(*m_dataMgr, "UpDownShift", y))) y = 0;
     WString xText;
     WString yText;
     FormatValue(ToDisplayUnits(x), xText);

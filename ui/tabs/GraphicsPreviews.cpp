@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
 
@@ -23,7 +24,7 @@ std::string Read(IDataMgr* dataMgr, const char* feature) {
 
 LONG ReadInt(IDataMgr* dataMgr, const std::string& feature) {
   LONG value = 0;
-  if (FAILED(dataMgr->GetOptionInt(feature, value))) value = 0;
+  if (FAILED(GetOptionInt(*dataMgr, feature, value))) value = 0;
   return value;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
@@ -65,11 +66,11 @@ CListBox_HFPrintedItems::RowTexts CListBox_HFPrintedItems::TextsOfOption(UINT op
   RowTexts texts;
   if (!m_info || option >= m_info->GetOptionCount()) return texts;
   const std::string& item = m_info->GetOptionKey(option);
-  if (!m_dataMgr->GetOptionDisplayNameString(GetFeatureName(), item, texts.name)) texts.name.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, GetFeatureName(), item, texts.name)) texts.name.clear();
   const std::string toPrint = "HF" + item + "ToPrint";
   std::string printing;
   if (FAILED(m_dataMgr->GetOptionString(toPrint, printing))) printing.clear();
-  if (!m_dataMgr->GetOptionDisplayNameString(toPrint, printing, texts.printing)) texts.printing.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, toPrint, printing, texts.printing)) texts.printing.clear();
   if (printing == "Off") return texts;
   std::string position;
   if (FAILED(m_dataMgr->GetOptionString("HF" + item + "Position", position))) position.clear();

@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
 
@@ -19,7 +20,7 @@ WString CurrentOptionName(IDataMgr* dataMgr, const std::string& feature) {
   std::string option;
   WString name;
   if (FAILED(dataMgr->GetOptionString(feature, option)) ||
-      !dataMgr->GetOptionDisplayNameString(feature, option, name))
+      !GetOptionDisplayNameString(*dataMgr, feature, option, name))
     name.clear();
   return name;
 }
@@ -101,7 +102,7 @@ void CListBox_OptionList::Refresh(int flags, bool forced) {
 void CListBox_OptionList::DrawItemText(const DRAWITEMSTRUCT& item) {
   const std::string equipment = m_info->GetOptionKey(OptionOfItem(item));
   WString name;
-  if (!m_dataMgr->GetOptionDisplayNameString(GetFeatureName(), equipment, name)) name.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, GetFeatureName(), equipment, name)) name.clear();
   SetBkMode(item.hDC, TRANSPARENT);
   const LONG width = item.rcItem.right;
   RECT left = item.rcItem;

@@ -7,6 +7,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/description/PreConfigInfo.h"
 #include "pf/model/CustomizeInfo.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PreConfigQueries.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspCreator.h"
@@ -24,7 +25,7 @@ std::string OptionOf(IDataMgr& dataMgr, const char* feature) {
 
 WString WideOf(IDataMgr& dataMgr, const char* feature) {
   WString text;
-  if (FAILED(dataMgr.GetOptionWide(feature, text))) text.clear();
+  if (FAILED(GetOptionWide(dataMgr, feature, text))) text.clear();
   return text;
 }
 
@@ -67,7 +68,7 @@ bool TellMissingJobTypeInput(IDataMgr& dataMgr, HWND owner, JobTypeInputDialog* 
   bool missing = false;
   if (jobType == "SaveToMailBox") {
     LONG number = 0;
-    if (FAILED(dataMgr.GetOptionInt("MailboxNumber", number)) || number < 0) {
+    if (FAILED(GetOptionInt(dataMgr, "MailboxNumber", number)) || number < 0) {
       // Asked for as a missing number, so the user learns why the page stays.
       DebugTracePrintf("JobTypeInput: the mailbox number cannot be read.\n");
       number = 0;

@@ -11,6 +11,7 @@
 
 #include "pal/base/machine.h"
 
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace jobtypeinputtest {
@@ -110,7 +111,7 @@ TEST_F(JobTypeInputTest, AMissingInputShowsItsMessageAndOpensItsDialogAtTheEmpty
 TEST_F(JobTypeInputTest, TheMailboxBoxesTakeDigitsAndALongEnoughPassword) {
   ASSERT_EQ(Data().SetOptionString("JobType", "SaveToMailBox"), S_OK);
   ASSERT_EQ(Data().SetOptionString("MailboxNumber", "0"), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("MailboxPassword", W("5678")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "MailboxPassword", W("5678")), S_OK);
   const INT64 result = OpenDialog("DLG_D005_SaveToMailbox", [&](pal::ScriptedUser& user, HWND root) {
     HWND number = GetDlgItem(root, kMailboxNumberBox);
     EXPECT_EQ(TextOf(number), WString());

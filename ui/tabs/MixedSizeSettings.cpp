@@ -2,6 +2,7 @@
 
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/SettingQueries.h"
+#include "pf/model/DataQueries.h"
 #include "ui/common/MixedSizePair.h"
 #include "ui/controls/TabHelpers.h"
 
@@ -49,7 +50,7 @@ LRESULT CStaticText_MixPageSize::Update() {
   const std::string paper = MixSetting(m_dataMgr, "PaperSize");
   WString text;
   std::string pair;
-  if (GetMixedSizePairPaper(paper, pair) && !m_dataMgr->GetOptionDisplayNameString("PaperSize", pair, text))
+  if (GetMixedSizePairPaper(paper, pair) && !GetOptionDisplayNameString(*m_dataMgr, "PaperSize", pair, text))
     text.clear();
   if (m_window != nullptr) SetWindowTextW(m_window, text.c_str());
   ApplyState();
@@ -62,7 +63,7 @@ std::string CStaticText_MixPageInfo::Read(const char* feature) { return MixSetti
 
 WString CStaticText_MixPageInfo::InfoText(const char* feature) {
   WString text;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, text)) text.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, text)) text.clear();
   return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspInfo.h"
@@ -67,8 +68,8 @@ WString CMenuItems_PaperSize::GetItemText(UINT index) {
   if (m_info->GetOptionKey(index) != "SpecifySize") return text;
   LONG width = 0;
   LONG length = 0;
-  if (FAILED(m_dataMgr->GetOptionInt("CustomPageWidth", width))) width = 0;
-  if (FAILED(m_dataMgr->GetOptionInt("CustomPageLength", length))) length = 0;
+  if (FAILED(GetOptionInt(*m_dataMgr, "CustomPageWidth", width))) width = 0;
+  if (FAILED(GetOptionInt(*m_dataMgr, "CustomPageLength", length))) length = 0;
   // The option's text comes from the description: its two "%s" take the
   // width and the length in millimetres; any other text shows as it is.
   WString shown;
@@ -110,7 +111,7 @@ WString CMenuItems_InputBin::GetItemText(UINT index) {
   GetOptionText(tray, m_info->GetOptionText(index));
   DWORD number = m_info->CountVisibleOptions(index);
   std::list<std::string> options;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameList("InputBin", options, 0)) && number > 0)
+  if (SUCCEEDED(GetOptionNameList(*m_dataMgr, "InputBin", options, 0)) && number > 0)
     for (const std::string& option : options)
       if (option == "Auto_Type_Color") {
         --number;

@@ -11,6 +11,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
@@ -113,7 +114,7 @@ void SavePreviousSettings(IDataMgr& dataMgr) {
   const std::vector<std::string> features = favorites.GetSavedFeatureList();
   for (const std::string& feature : features) {
     WString value;
-    if (FAILED(dataMgr.GetOptionWide(feature, value))) continue;
+    if (FAILED(GetOptionWide(dataMgr, feature, value))) continue;
     favorites.WriteValue(previous, feature, value);
   }
 }

@@ -12,6 +12,7 @@
 #include "pal/shell32/shellrecorder.h"
 #include "pal/user32/scripteduser.h"
 #include "pf/description/PrinterUserKey.h"
+#include "pf/model/DataQueries.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlPageTestSupport.h"
@@ -277,7 +278,7 @@ class PaperOutputByLanguageTest : public PaperOutputTest, public ::testing::With
 
 TEST_P(PaperOutputByLanguageTest, DefaultsForgetTheSavedSettingByLanguage) {
   OpenSampleSheet(GetParam());
-  ASSERT_EQ(Data().SetOptionWide("FavoriteCurrentSelName", W("Mine")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "FavoriteCurrentSelName", W("Mine")), S_OK);
   ottest::ControlPage page;
   page.Add(W("Button"), BS_PUSHBUTTON, 5715);
   Otpf::CButton_DefaultPaperOutput defaults(SheetInfo(), &Data(), page.Get(), "BTN_PaperOutputDefaults", 0,

@@ -4,6 +4,7 @@
 #include <list>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/FinishingDecisions.h"
 #include "ui/display/DspInfo.h"
 #include "ui/display/PaperDisplayText.h"
@@ -68,15 +69,15 @@ WString CEditBox_PaperSummary::CurrentOptionText(const std::string& feature, std
   const std::string value = ReadOption(m_dataMgr, feature);
   if (option != nullptr) *option = value;
   WString text;
-  if (!m_dataMgr->GetOptionDisplayNameString(feature, value, text)) text.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, feature, value, text)) text.clear();
   return Variant(text);
 }
 
 WString CEditBox_PaperSummary::Bracketed(const WString& text) {
   WString left;
   WString right;
-  if (!m_dataMgr->GetFeatureDisplayNameString("Parentheses_Left", left)) left.clear();
-  if (!m_dataMgr->GetFeatureDisplayNameString("Parentheses_Right", right)) right.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "Parentheses_Left", left)) left.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "Parentheses_Right", right)) right.clear();
   return left + text + right;
 }
 
@@ -84,7 +85,7 @@ void CEditBox_PaperSummary::AppendTabSequenceNumber(const std::string& option, W
   if (option != "Tab1" && option != "Tab2" && option != "Tab3" && option != "Tab4") return;
   LONG number = 0;
   // A number that cannot be read is left out rather than shown stale.
-  if (FAILED(m_dataMgr->GetOptionInt("NumberInSequence", number))) return;
+  if (FAILED(GetOptionInt(*m_dataMgr, "NumberInSequence", number))) return;
   text += Bracketed(Utf8ToWide(std::to_string(number)));
 }
 
@@ -120,7 +121,7 @@ bool CEditBox_PaperSummary::GetTrayPaperInfo(const std::string& tray, WString& t
   text.clear();
   if (!IsBidiCommunicationEnabled(*m_dataMgr)) return false;
   std::list<std::string> options;
-  if (FAILED(m_dataMgr->GetOptionNameList("InputBin", options, 0))) return false;
+  if (FAILED(GetOptionNameList(*m_dataMgr, "InputBin", options, 0))) return false;
   UINT position = 0;
   bool found = false;
   bool autoTypeColor = false;
@@ -159,7 +160,7 @@ bool CEditBox_PaperSummary::BuildFeatureLine(const std::string& feature, WString
     if (tray == "Bypass" && printer) return false;
   }
   WString name;
-  if (!m_dataMgr->GetFeatureDisplayNameString(feature, name)) name.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, feature, name)) name.clear();
   std::string option;
   WString value = CurrentOptionText(feature, &option);
   if (feature == "PaperType") AppendTabSequenceNumber(option, value);
@@ -173,7 +174,7 @@ bool CEditBox_PaperSummary::BuildMixedSizeLine(WString& line) {
   std::string pair;
   WString name;
   if (GetMixedSizePairPaper(ReadOption(m_dataMgr, "PaperSize"), pair) &&
-      m_dataMgr->GetOptionDisplayNameString("PaperSize", pair, name))
+      GetOptionDisplayNameString(*m_dataMgr, "PaperSize", pair, name))
     line += Variant(name);
   return true;
 }
@@ -195,7 +196,7 @@ bool CEditBox_PaperSummary::BuildTrayLine(WString& line) {
   const std::string tray = ReadOption(m_dataMgr, "InputBin");
   if (IsAutoTray(tray)) return false;
   WString name;
-  if (!m_dataMgr->GetOptionDisplayNameString("InputBin", tray, name)) name.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, "InputBin", tray, name)) name.clear();
   if (tray == "Bypass") {
     line = name;
     AppendBypassPaperType(ReadOption(m_dataMgr, "PDLKind") == "PS" ? "PaperType" : "BypassPaperType", line);

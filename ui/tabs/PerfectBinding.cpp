@@ -12,6 +12,7 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/CstActionCode.h"
 #include "pf/devmode/SettleOnSave.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspInfo.h"
@@ -25,7 +26,7 @@ namespace {
 
 int NumberOrZero(IDataMgr* dataMgr, const char* feature) {
   LONG value = 0;
-  if (FAILED(dataMgr->GetOptionInt(feature, value))) value = 0;
+  if (FAILED(GetOptionInt(*dataMgr, feature, value))) value = 0;
   return static_cast<int>(value);
 }
 
@@ -72,8 +73,8 @@ INT_PTR CDlgBodyFinishingSettings::OnApply(CMsgInfo* msg) {
   const int width = NumberOrZero(m_dataMgr, "FinishingSizeWidth");
   if (width > length) {
     // The stored length is never the shorter side.
-    m_dataMgr->SetOptionInt("FinishingSizeLength", width);
-    m_dataMgr->SetOptionInt("FinishingSizeWidth", length);
+    SetOptionInt(*m_dataMgr, "FinishingSizeLength", width);
+    SetOptionInt(*m_dataMgr, "FinishingSizeWidth", length);
     // The fields show the stored numbers before the page's check, which
     // would otherwise store their old texts again.
     OnUpdate(msg);
@@ -204,7 +205,7 @@ int CSpinEditBox_PerfectBinding::GetUnits() {
 
 int CSpinEditBox_FinishingSize::StoredValue() {
   LONG value = 0;
-  if (FAILED(m_dataMgr->GetOptionInt(GetFeatureName(), value))) value = 0;
+  if (FAILED(GetOptionInt(*m_dataMgr, GetFeatureName(), value))) value = 0;
   return static_cast<int>(value);
 }
 

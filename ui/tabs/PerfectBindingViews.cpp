@@ -9,6 +9,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/CstActionCode.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/display/DspInfo.h"
@@ -120,7 +121,7 @@ WString CListBox_PB_Summary::GetRowText(UINT option) {
   if (!m_info || option >= m_info->GetOptionCount()) return WString();
   const std::string feature = RowFeature(option);
   WString label;
-  if (!m_dataMgr->GetOptionDisplayNameString(GetFeatureName(), feature, label)) label.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, GetFeatureName(), feature, label)) label.clear();
   if (const size_t cut = label.find(W("%s")); cut != WString::npos) label.resize(cut);
   label = RemoveMnemonics(RemoveNewlines(label));
   std::erase(label, u'\r');
@@ -129,7 +130,7 @@ WString CListBox_PB_Summary::GetRowText(UINT option) {
   WString value;
   if (IsLengthFeature(feature)) {
     value = FormatPerfectBindingLength(m_dataMgr, current);
-  } else if (!m_dataMgr->GetOptionDisplayNameString(feature, current, value)) {
+  } else if (!GetOptionDisplayNameString(*m_dataMgr, feature, current, value)) {
     value.clear();
   }
   return label + W(": ") + value;

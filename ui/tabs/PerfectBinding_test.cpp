@@ -17,6 +17,7 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/manager/DataMgrImpl.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/shell/Services.h"
 #include "ui/tabs/PerfectBindingViews.h"
@@ -46,7 +47,7 @@ class PerfectBindingTest : public ottest::SampleDialogTest {
   }
   LONG Number(const char* feature) {
     LONG value = -1;
-    Data().GetOptionInt(feature, value);
+    GetOptionInt(Data(), feature, value);
     return value;
   }
   // Opens the settings sheet as the tab's button does; the scene acts on
@@ -94,8 +95,8 @@ TEST_F(PerfectBindingTest, OkStoresTheLongerSideAsTheLength) {
   for (const Case& c : {Case{2100, 2970, 2970, 2100}, Case{2500, 2500, 2500, 2500}, Case{2970, 2100, 2970, 2100}}) {
     SCOPED_TRACE(c.length);
     Set("FinishingSize", "SpecifySize");
-    ASSERT_EQ(Data().SetOptionInt("FinishingSizeLength", c.length), S_OK);
-    ASSERT_EQ(Data().SetOptionInt("FinishingSizeWidth", c.width), S_OK);
+    ASSERT_EQ(SetOptionInt(Data(), "FinishingSizeLength", c.length), S_OK);
+    ASSERT_EQ(SetOptionInt(Data(), "FinishingSizeWidth", c.width), S_OK);
     EXPECT_EQ(OpenSettings([](pal::ScriptedUser& user, HWND root) { user.PressOk(root); }), IDOK);
     EXPECT_EQ(Number("FinishingSizeLength"), c.storedLength);
     EXPECT_EQ(Number("FinishingSizeWidth"), c.storedWidth);
@@ -126,8 +127,8 @@ TEST_F(PerfectBindingTest, ALengthOtherThanTheSizesMakesTheSizeTheUsersOwn) {
 
 TEST_F(PerfectBindingTest, AFixedSizeRewritesBothFieldsAndTheUsersOwnKeepsThem) {
   Set("FinishingSize", "SpecifySize");
-  ASSERT_EQ(Data().SetOptionInt("FinishingSizeLength", 2500), S_OK);
-  ASSERT_EQ(Data().SetOptionInt("FinishingSizeWidth", 1900), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "FinishingSizeLength", 2500), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "FinishingSizeWidth", 1900), S_OK);
   std::string length;
   std::string width;
   OpenSettings([&](pal::ScriptedUser& user, HWND root) {
@@ -303,7 +304,7 @@ TEST_F(PerfectBindingTest, SummaryRowsNameTheirSettingAndIndentByRank) {
   list.Init();
   Set("PerfectBindingUnits", "Millimeter");
   Set("FinishingSize", "A5");
-  ASSERT_EQ(Data().SetOptionInt("FinishingSizeWidth", 1480), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "FinishingSizeWidth", 1480), S_OK);
   std::vector<std::string> rows;
   std::vector<int> indents;
   for (UINT i = 0; i < 5; ++i) {

@@ -2,6 +2,7 @@
 
 
 #include "pf/constraint/CstMessage.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
@@ -16,8 +17,8 @@ LRESULT CStaticText_CenterMarginInfo::Update() {
   if (SUCCEEDED(m_dataMgr->GetOptionString("MaxBookletNumber", limit))) {
     WString limitName;
     WString format;
-    if (!m_dataMgr->GetOptionDisplayNameString("MaxBookletNumber", limit, limitName)) limitName.clear();
-    if (!m_dataMgr->GetFeatureDisplayNameString("CenterMarginInfo", format)) format.clear();
+    if (!GetOptionDisplayNameString(*m_dataMgr, "MaxBookletNumber", limit, limitName)) limitName.clear();
+    if (!GetFeatureDisplayNameString(*m_dataMgr, "CenterMarginInfo", format)) format.clear();
     // Only the first "%s" is filled; the rest of the description's text
     // stays as it is written.
     text = format;
@@ -36,7 +37,7 @@ WString CSpinEditBox_SheetsPerSubsets::MakeDisplayText() {
 
 LRESULT CSpinEditBox_SheetsPerSubsets::OnKillFocus(CMsgInfo* msg) {
   WString before;
-  if (FAILED(m_dataMgr->GetOptionWide("SheetsPerSubsets", before))) before.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, "SheetsPerSubsets", before))) before.clear();
   const LRESULT result = CSpinEditBox::OnKillFocus(msg);
   if (!IsBookletSubsetOverMax(*m_dataMgr)) return result;
   std::string now;
@@ -59,7 +60,7 @@ LRESULT CSpinEditBox_SheetsPerSubsets::OnKillFocus(CMsgInfo* msg) {
     PostMessageW(m_dialog, WM_APP + 1, 0, 0);
   } else {
     SetDlgItemTextW(m_dialog, m_ctrlId, before.c_str());
-    m_dataMgr->SetOptionWide(sheets, before);
+    SetOptionWide(*m_dataMgr, sheets, before);
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
@@ -56,7 +57,7 @@ std::string Read(IDataMgr* dataMgr, const char* feature) {
 
 LONG ReadInt(IDataMgr* dataMgr, const std::string& feature) {
   LONG value = 0;
-  if (FAILED(dataMgr->GetOptionInt(feature, value))) value = 0;
+  if (FAILED(GetOptionInt(*dataMgr, feature, value))) value = 0;
   return value;
 }
 
@@ -428,7 +429,7 @@ WString CListBox_MarginsEntry::EntryText(const std::string& key) {
   const std::string paper = printmargins::EntryPaper(m_dataMgr, key);
   if (paper == printmargins::kNotDefined) {
     // Every entry's paper feature names its free state alike.
-    if (!m_dataMgr->GetOptionDisplayNameString(key, printmargins::kNotDefined, text)) text.clear();
+    if (!GetOptionDisplayNameString(*m_dataMgr, key, printmargins::kNotDefined, text)) text.clear();
     return text;
   }
   DWORD type = 0;
@@ -439,7 +440,7 @@ WString CListBox_MarginsEntry::EntryText(const std::string& key) {
     const auto* chars = reinterpret_cast<const WCHAR*>(data);
     text.assign(chars, size / sizeof(WCHAR));
     text.resize(std::char_traits<WCHAR>::length(text.c_str()));
-  } else if (!m_dataMgr->GetOptionDisplayNameString("PaperSize", paper, text)) {
+  } else if (!GetOptionDisplayNameString(*m_dataMgr, "PaperSize", paper, text)) {
     text.clear();
   }
   return text;

@@ -38,12 +38,12 @@ class PrintMarginsDialogTest : public ottest::SampleDialogTest {
     Set("MarginsEntryList", "MarginsEntry1_PaperSize");
     Set("MarginsEntry1_PaperSize", "A4");
     for (const char* side : {"Left", "Right", "Top", "Bottom"})
-      ASSERT_EQ(Data().SetOptionInt(std::string("MarginsEntry1_") + side, 42), S_OK);
+      ASSERT_EQ(SetOptionInt(Data(), std::string("MarginsEntry1_") + side, 42), S_OK);
   }
   void Set(const char* feature, const char* option) { ASSERT_EQ(Data().SetOptionString(feature, option), S_OK) << feature; }
   LONG Int(const std::string& feature) {
     LONG value = -1;
-    Data().GetOptionInt(feature, value);
+    GetOptionInt(Data(), feature, value);
     return value;
   }
   static std::vector<WString> ComboItems(HWND combo) {
@@ -69,7 +69,7 @@ class PrintMarginsDialogTest : public ottest::SampleDialogTest {
 // the stored value back; a tenth of a millimetre less is taken.
 TEST_F(PrintMarginsDialogTest, MarginsThatReachThePaperWidthAreRefused) {
   SetUpEntry();
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Left", 1000), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Left", 1000), S_OK);
   const INT64 result = OpenDialog(kDialog, [&](pal::ScriptedUser& user, HWND root) {
     HWND right = GetDlgItem(root, kRightBox);
     EXPECT_EQ(TextOf(GetDlgItem(root, kLeftBox)), W("100.0"));
@@ -92,8 +92,8 @@ TEST_F(PrintMarginsDialogTest, MarginsThatReachThePaperWidthAreRefused) {
 // stays, and OK is refused until the value is corrected.
 TEST_F(PrintMarginsDialogTest, ASpinStepThatFillsThePaperHoldsUpOk) {
   SetUpEntry();
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Left", 1900), S_OK);
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Right", 199), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Left", 1900), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Right", 199), S_OK);
   const INT64 result = OpenDialog(kDialog, [&](pal::ScriptedUser& user, HWND root) {
     user.ClickSpinArrow(GetDlgItem(root, kLeftSpin), true);
     EXPECT_EQ(Int("MarginsEntry1_Left"), 1901);
@@ -111,7 +111,7 @@ TEST_F(PrintMarginsDialogTest, ASpinStepThatFillsThePaperHoldsUpOk) {
 // In landscape the Left box shows and edits the stored bottom margin.
 TEST_F(PrintMarginsDialogTest, InLandscapeTheLeftBoxEditsTheStoredBottom) {
   SetUpEntry("Landscape");
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Bottom", 100), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Bottom", 100), S_OK);
   OpenDialog(kDialog, [&](pal::ScriptedUser& user, HWND root) {
     HWND left = GetDlgItem(root, kLeftBox);
     EXPECT_EQ(TextOf(left), W("10.0"));
@@ -147,14 +147,14 @@ class PrintMarginsStandardTest : public PrintMarginsDialogTest {
 
 TEST_F(PrintMarginsStandardTest, InMillimetres) {
   SetUpEntry();
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Left", 300), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Left", 300), S_OK);
   Check("Standard", W("4.2"));
   Check("None", W("0.0"));
 }
 
 TEST_F(PrintMarginsStandardTest, InInches) {
   SetUpEntry("Portrait", true);
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Left", 300), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Left", 300), S_OK);
   Check("Standard", W("0.17"));
 }
 
@@ -166,8 +166,8 @@ TEST_F(PrintMarginsDialogTest, EachPaperHasOneEntryAndANewPaperResetsTheMargins)
   Set("MarginsEntryList", "MarginsEntry2_PaperSize");
   Set("MarginsEntry2_PaperSize", "Letter");
   Set("MarginsEntry3_PaperSize", "NotDefined");
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry2_Left", 100), S_OK);
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry3_Left", 100), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry2_Left", 100), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry3_Left", 100), S_OK);
   OpenDialog(kDialog, [&](pal::ScriptedUser& user, HWND root) {
     HWND combo = GetDlgItem(root, kPaperCombo);
     EXPECT_EQ(ItemStarting(combo, W("A4")), -1);
@@ -203,9 +203,9 @@ TEST_F(PrintMarginsDialogTest, EntryLinesNameTheirPaper) {
 // defaults of one entry or of the general margins (7 and above).
 TEST_F(PrintMarginsDialogTest, TheReaderReadsTheEntriesAndResetsOne) {
   SetUpEntry();
-  ASSERT_EQ(Data().SetOptionInt("MarginsEntry1_Left", 100), S_OK);
+  ASSERT_EQ(SetOptionInt(Data(), "MarginsEntry1_Left", 100), S_OK);
   for (const char* side : {"Left", "Right", "Top", "Bottom"})
-    ASSERT_EQ(Data().SetOptionInt(std::string("Margins_") + side, 300), S_OK);
+    ASSERT_EQ(SetOptionInt(Data(), std::string("Margins_") + side, 300), S_OK);
   Otpf::CMargins_DataMgr margins(&Data());
   std::string paper;
   ASSERT_TRUE(margins.GetPaperSize(paper, 1));
@@ -217,7 +217,7 @@ TEST_F(PrintMarginsDialogTest, TheReaderReadsTheEntriesAndResetsOne) {
   EXPECT_EQ(std::vector<LONG>({left, top, right, bottom}), std::vector<LONG>({100, 42, 42, 42}));
   EXPECT_FALSE(margins.GetMargins(8, left, top, right, bottom));
   for (int entry : {7, 9}) {
-    ASSERT_EQ(Data().SetOptionInt("Margins_Top", 300), S_OK);
+    ASSERT_EQ(SetOptionInt(Data(), "Margins_Top", 300), S_OK);
     margins.SetDefaultMargins(entry);
     EXPECT_EQ(Int("Margins_Top"), 42) << entry;
   }
@@ -230,9 +230,6 @@ TEST_F(PrintMarginsDialogTest, TheReaderReadsTheEntriesAndResetsOne) {
 class MarginsDataMgr : public ottest::WritableDataMgr {
  public:
   using WritableDataMgr::WritableDataMgr;
-  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
-    return Otpf::GetOptionInt(*m_writable, feature, number);
-  }
 };
 
 TEST(PrintMarginsReaderTest, ASideWithoutADefaultKeepsItsValue) {

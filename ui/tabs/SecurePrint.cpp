@@ -33,7 +33,7 @@ CDlgRetrieveJob::CDlgRetrieveJob(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, s
     : CDspDlg(info, dataMgr, std::move(name), permission), m_userIdBox(userIdBox), m_jobType(jobType) {}
 
 INT_PTR CDlgRetrieveJob::OnInitDialog(CMsgInfo* msg) {
-  if (FAILED(m_dataMgr->GetOptionWide("SecurePrintUserID", m_openingUserID))) return 0;
+  if (FAILED(GetOptionWide(*m_dataMgr, "SecurePrintUserID", m_openingUserID))) return 0;
   return CDspDlg::OnInitDialog(msg);
 }
 

@@ -12,6 +12,7 @@
 
 #include "pal/base/machine.h"
 
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace secureprinttest {
@@ -142,7 +143,7 @@ TEST_F(SecurePrintDialogTest, CancelAnnouncesTheFallBackOnlyWhenItHappens) {
 
   // With a user ID at opening the job type stays, without a message.
   pal::ClearMessageBoxLog();
-  ASSERT_EQ(Data().SetOptionWide("SecurePrintUserID", W("carol")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "SecurePrintUserID", W("carol")), S_OK);
   EXPECT_EQ(OpenDialog("DLG_D002_SecurePrint", cancel), IDCANCEL);
   EXPECT_FALSE(Shown("Settings changed"));
   EXPECT_EQ(Option("JobType"), "SecurePrint");
@@ -168,7 +169,7 @@ TEST_F(SecurePrintDialogTest, CancelShowsNoMessageWhenTheCustomisationLocksTheJo
 TEST_F(SecurePrintDialogTest, TheSamplePrintDialogTakesItsUserIdAndEmptiesThePasscode) {
   OpenSampleSheet();
   ASSERT_EQ(Data().SetOptionString("JobType", "SamplePrint"), S_OK);
-  ASSERT_EQ(Data().SetOptionWide("SecurePrintPasscode", W("9999")), S_OK);
+  ASSERT_EQ(SetOptionWide(Data(), "SecurePrintPasscode", W("9999")), S_OK);
   EXPECT_EQ(OpenDialog("DLG_D003_SamplePrint",
                        [&](pal::ScriptedUser& user, HWND root) {
                          HWND id = user.Find(root, W("User ID:"));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace {
@@ -65,7 +66,7 @@ class SeparatorsCoversTest : public ottest::SampleDialogTest {
       char name[32];
       snprintf(name, sizeof name, "SeparatorLocation%02d", i);
       LONG page = -1;
-      Data().GetOptionInt(name, page);
+      GetOptionInt(Data(), name, page);
       pages.push_back(page);
     }
     return pages;

@@ -2,6 +2,7 @@
 
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/model/CstActionCode.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DspBasic.h"
 #include "ui/controls/TabHelpers.h"
 
@@ -97,7 +98,7 @@ bool CSpinEditBox_TabMarginShiftValue::Create(CToolTip* toolTip) {
 LRESULT CSpinEditBox_TabMarginShiftValue::Update() {
   LONG value = 0;
   if (TabMarginShiftPreset(tabshift::CurrentShift(m_dataMgr), value))
-    m_dataMgr->SetOptionInt(tabshift::kValueFeature, value);
+    SetOptionInt(*m_dataMgr, tabshift::kValueFeature, value);
   return CSpinEditBox_Decimal::Update();
 }
 
@@ -125,7 +126,7 @@ LRESULT CComboBox_TabMarginShift::OnSelChange(CMsgInfo* msg) {
       RunOptionAction(chosen);
       LONG value = 0;
       if (TabMarginShiftPreset(m_info->GetOptionKey(chosen), value))
-        m_dataMgr->SetOptionInt(tabshift::kValueFeature, value);
+        SetOptionInt(*m_dataMgr, tabshift::kValueFeature, value);
     }
   }
   if (msg != nullptr)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pf/model/DataQueries.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace tabshifttest {
@@ -41,7 +42,7 @@ TEST_F(TabMarginShiftDialogTest, EachShiftStoresItsValueAndUnitsAndDimsTheRest) 
   for (const Row& row : rows) {
     SCOPED_TRACE(pal::utf::ToUtf8(WStringView(row.choice)));
     ASSERT_EQ(Data().SetOptionString("TabMarginShift", "Custom"), S_OK);
-    ASSERT_EQ(Data().SetOptionWide("TabMarginShiftValue", W("50")), S_OK);
+    ASSERT_EQ(SetOptionWide(Data(), "TabMarginShiftValue", W("50")), S_OK);
     const INT64 result = OpenDialog("DLG_D046_TabMarginShift", [&](pal::ScriptedUser& user, HWND root) {
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(root, kValueBox)));
       EXPECT_EQ(IsDlgButtonChecked(root, kInches), BST_CHECKED);

@@ -12,6 +12,7 @@
 
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
@@ -38,7 +39,7 @@ class SampleDialogTest : public SampleSheetTest {
   }
   WString Wide(const char* feature) {
     WString text;
-    Data().GetOptionWide(feature, text);
+    GetOptionWide(Data(), feature, text);
     return text;
   }
   // Opens the dialog through the command a control's action runs; the

@@ -118,38 +118,27 @@ class TreeDataMgr : public ottest::WritableDataMgr {
   std::string GetLayoutAttrID(const std::string& keyword, const std::string& name) override {
     return keyword == "*HelpTopic:" && name == "TAB_Tree" ? helpTopic : std::string();
   }
-  HRESULT GetFeatureNameVector(std::vector<std::string>& out) override {
-    out = m_model->features;
-    return S_OK;
+  HRESULT GetFeatureList(const char* const** names, DWORD* count) override {
+    return m_model->GetFeatureList(names, count);
   }
-  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& out, DWORD selection) override {
-    return Otpf::GetOptionNameList(*m_model, feature, out, selection);
-  }
-  DWORD GetInputTypeString(const std::string& feature) override {
+  DWORD GetInputType(const char* feature) override {
     const auto it = inputTypes.find(feature);
     return it == inputTypes.end() ? 0 : it->second;
   }
-  DWORD GetFeatureTypeString(const std::string& feature) override {
+  DWORD GetFeatureType(const char* feature) override {
     const auto it = featureTypes.find(feature);
     return it == featureTypes.end() ? 1 : it->second;
   }
-  bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override {
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** name) override {
     const auto given = displayNames.find(feature);
-    name = given != displayNames.end() ? given->second : W("F:") + pal::utf::ToUtf16(feature);
-    return true;
+    return handedOut.featureName.Text(
+        given != displayNames.end() ? given->second : W("F:") + pal::utf::ToUtf16(feature), name);
   }
   HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override {
     WString& text = m_optionTexts[std::string(feature) + "." + option];
     text = pal::utf::ToUtf16(option);
     *name = text.c_str();
     return S_OK;
-  }
-  DWORD GetOptionIndexString(const std::string& feature, const std::string& option) override {
-    const auto& list = m_model->optionLists[feature];
-    return static_cast<DWORD>(std::find(list.begin(), list.end(), option) - list.begin());
-  }
-  HRESULT GetOptionInt(const std::string& feature, LONG& value) override {
-    return Otpf::GetOptionInt(*m_model, feature, value);
   }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
                                    std::vector<std::string>& values) override {

@@ -8,6 +8,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/jcl/RegisterForm.h"
+#include "pf/model/DataQueries.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandDefault.h"
@@ -36,7 +37,7 @@ constexpr UINT kMsgEmphasisQuestion = WM_APP + 0x40;
 
 WString CurrentWatermark(IDataMgr& dataMgr) {
   WString name;
-  if (FAILED(dataMgr.GetOptionWide(kNameFeature, name))) name.clear();
+  if (FAILED(GetOptionWide(dataMgr, kNameFeature, name))) name.clear();
   return name;
 }
 
@@ -97,7 +98,7 @@ void CListBox_WaterMark::Refresh(int flags, bool forced) {
 bool CListBox_WaterMark::HasEmphasisConflict() {
   if (!m_info) return false;
   WString none;
-  if (!m_dataMgr->GetOptionDisplayNameString(wmtab::kSlotFeature, wmtab::kNoEmphasis, none)) none.clear();
+  if (!GetOptionDisplayNameString(*m_dataMgr, wmtab::kSlotFeature, wmtab::kNoEmphasis, none)) none.clear();
   const UINT selected = m_info->GetSelIndex();
   if (selected >= m_info->GetOptionCount() || m_info->GetOptionText(selected) == none) return false;
   std::string emphasis;
@@ -118,7 +119,7 @@ bool CListBox_WaterMark::CheckEmphasisConflict() {
     m_dataMgr->SetOptionString(wmtab::kEmphasisFeature, wmtab::kNoEmphasis);
     return false;
   }
-  m_dataMgr->SetOptionWide(wmtab::kNameFeature, WString());
+  SetOptionWide(*m_dataMgr, wmtab::kNameFeature, WString());
   PostMessageW(m_dialog, kMsgUpdate, 0, 0);
   return true;
 }
@@ -251,7 +252,7 @@ WString FormNameOfFile(const WString& fileName) {
 
 void AddFormFilter(IDataMgr* dataMgr, CCommOpenFileDlg& dialog) {
   WString pattern;
-  if (!dataMgr->GetFeatureDisplayNameString("FormBrowseFilter", pattern) || pattern.empty()) return;
+  if (!GetFeatureDisplayNameString(*dataMgr, "FormBrowseFilter", pattern) || pattern.empty()) return;
   WString format;
   WString description;
   if (!dataMgr->LoadDescriptionString(wmtab::kFilterTextId, format) ||
@@ -264,10 +265,10 @@ bool CButton_OpenRegisterForm::BrowseFormFile(WString& path, WString& name) {
   CCommOpenFileDlg_SubmitForm dialog(m_window, m_dataMgr);
   AddFormFilter(m_dataMgr, dialog);
   WString folder;
-  if (FAILED(m_dataMgr->GetOptionWide("FormFolder", folder))) folder.clear();
+  if (FAILED(GetOptionWide(*m_dataMgr, "FormFolder", folder))) folder.clear();
   dialog.SetFolder(folder);
   WString title;
-  if (!m_dataMgr->GetFeatureDisplayNameString("FormBrowseTitle", title)) title.clear();
+  if (!GetFeatureDisplayNameString(*m_dataMgr, "FormBrowseTitle", title)) title.clear();
   dialog.SetTitle(title);
   dialog.SetFlags(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | (IsVistaOrGreater() ? 0 : OFN_HIDEREADONLY));
   WString chosenFolder;
@@ -286,7 +287,7 @@ LRESULT CButton_OpenRegisterForm::OnCommand(CMsgInfo* msg) {
     if (command->Execute() != 0) {
       CCstMessage_Completed done(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog);
       if (done.ShowWithArgs(name) == IDOK) {
-        m_dataMgr->SetOptionWide("FormOverlayName", FormNameOfFile(name));
+        SetOptionWide(*m_dataMgr, "FormOverlayName", FormNameOfFile(name));
         if (msg != nullptr)
           msg->PostUpdate();
         else

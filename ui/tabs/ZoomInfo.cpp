@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include "pal/base/utf.h"
+#include "pf/model/DataQueries.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DecimalText.h"
 #include "ui/display/DisplayServices.h"
@@ -29,7 +30,7 @@ WString DescriptionString(IDataMgr& dataMgr, UINT id) {
 
 WString PaperName(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {
   WString name;
-  if (!dataMgr.GetOptionDisplayNameString(feature, option, name)) name.clear();
+  if (!GetOptionDisplayNameString(dataMgr, feature, option, name)) name.clear();
   return TrimPaperName(name);
 }
 
@@ -65,7 +66,7 @@ WString CStaticText_ZoomInfo_AdvancePaperSelection::MakeRZLZoomText() {
   if (ZoomFollowsLayout(*m_dataMgr)) return text + DescriptionString(*m_dataMgr, kLayoutZoomId);
   LONG zoom = 0;
   if (IsFeatureOptionEqual(*m_dataMgr, "ApplicationZoom", "On")) {
-    if (FAILED(m_dataMgr->GetOptionInt("SpecifyZoomValue", zoom))) return text;
+    if (FAILED(GetOptionInt(*m_dataMgr, "SpecifyZoomValue", zoom))) return text;
   } else {
     // The output paper of the same size as the paper is the paper itself.
     zoom = CPaperInfo::ComputeFitZoom(m_dataMgr->GetDeviceModelMgr(), paper, sameSize ? paper : output);

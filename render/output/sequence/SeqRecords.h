@@ -121,28 +121,28 @@ inline constexpr int32_t kPrintModeDelayed = 5;
 // The job settings: filled at every start of document by the job options
 // from the device context's properties and features, and read by page output
 // and the job summary. Each role has one field; the comments name where the
-// options take it from.
+// options take it from (the properties by their names in pf/ddm/PropertyIds.h).
 struct JobSettings {
   uint32_t pdlVersion = 0x01010501;
   uint16_t headerDeferred = 0;  // fold-and-staple booklet, save mode or the security-marking route
   int32_t bookletFoldStaple = 0;  // combined booklet finishing
   int32_t separateFirstSheet = 0;  // set by the tray choice
-  int32_t saveMode = 0;  // property 336 is 1
+  int32_t saveMode = 0;  // kPropStoreInPrinter is 1
   int32_t printMode = 0;  // 3 saves the job to a mailbox
-  int32_t recallMode = 0;  // property 339 is 1 with a name in property 340
+  int32_t recallMode = 0;  // kPropRecallMode is 1 with a name in kPropRecallName
   int32_t frontCoverMode = 0;  // 0 none, 1 printed cover, 2 blank cover
   uint16_t coverTray = 0;
   int32_t storeWholeDocument = 0;  // collation by the driver, reverse order, security route or add-in; save mode
   int32_t colorMode = 1;  // 0 automatic per page, 1 monochrome, 2 colour
   uint16_t sides = 1;
   uint16_t pagesPerSide = 1;
-  int32_t skipEmptyPages = 0;  // property 1334
+  int32_t skipEmptyPages = 0;  // kPropSkipEmptyPages
   int32_t posterMode = 0;
   int32_t posterMarks = 0;
   int32_t bookletMode = 0;
   int32_t bookletFaceUp = 0;  // set by page output at the first booklet page
   int32_t perPageTray = 0;  // one page a side, no booklet
-  int32_t perPagePaper = 0;  // property 262 is 267
+  int32_t perPagePaper = 0;  // kPropOutputPaper is 267
   int32_t perPageDuplex = 0;
   uint16_t firstPageTray = 0;  // set by the tray choice
   int32_t backCover = 0;  // interposer A
@@ -167,31 +167,31 @@ struct JobSettings {
   uint8_t colorDetectLimit = 0;
   uint8_t colorDetectMode = 0;
   uint16_t posterColumns = 1;  // the poster grid
-  uint16_t posterRows = 1;  // tile counts A and B of property 296
+  uint16_t posterRows = 1;  // tile counts A and B of kPropPosterLayout
 
   // The rest of what the job options condense, read by the job summary, the
   // job header and the escapes.
   uint16_t osMajor = 0;
   uint16_t osMinor = 0;
-  int32_t nearGray = 0;  // property 1289 set
-  int32_t pageTexts[2] = {};  // texts 297 and 299 with and without property 1288
-  int32_t pageTextOptions[2] = {};  // properties 1286 and 1287
+  int32_t nearGray = 0;  // kPropNearGray set
+  int32_t pageTexts[2] = {};  // kPropPageText1 and 2 with and without kPropPageTextsFirst
+  int32_t pageTextOptions[2] = {};  // kPropPageTextOption1 and 2
   int32_t pageItemsOn = 0;
   int32_t bookletPageItems = 0;
   int16_t pageItems[6] = {-1, -1, -1, -1, -1, -1};
   uint16_t stapleEdge = 0;  // the staple edge's feed-code word
   uint16_t punchEdge = 0;  // the punch edge's feed-code word
-  int32_t specifiedMargins = 0;  // property 387 is 1
+  int32_t specifiedMargins = 0;  // kPropSpecifiedMargins is 1
   uint16_t copies = 1;
-  int32_t watermarkOption = 0;  // property 1339 with the job flag
+  int32_t watermarkOption = 0;  // kPropSecurityModes with the job flag
   int32_t summarySwitch = 1;  // the job summary closes the job
   int32_t collate = 0;
-  int32_t tonerSave = 0;  // property 1320 set
+  int32_t tonerSave = 0;  // kPropTonerSave set
   int32_t slipSheetMode = 0;  // 0 none, 1 empty, 2 copy
   int32_t jobFlag = 0;  // set by the job's start, read by the options
-  int32_t addinSwitch = 0;  // property 1343
+  int32_t addinSwitch = 0;  // kPropAddin
   int32_t emphasisPrint = 0;
-  int32_t cropToClip = 0;  // property 29253 set
+  int32_t cropToClip = 0;  // kPropCropToClip set
   int32_t dualColor = 0;
   int32_t dualColorSaturation = 0;
   int32_t dualColorExtended = 0;
@@ -200,7 +200,7 @@ struct JobSettings {
   int32_t punchInMenu = 0;
   int32_t biFoldAndStaple = 0;
   uint16_t stapleCode = 0;  // the comment's orientation and staple code
-  uint8_t punchKind = 0;  // property 445
+  uint8_t punchKind = 0;  // kPropPunchKind
   uint16_t punchCode = 0;  // the mixed-size and punch position code
   int32_t mixedSizeType = 0;
   int32_t commentExtension = 0;
