@@ -191,18 +191,21 @@ TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
   EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
 }
 
-// Where the tree is a dialog's only door, its row opens that dialog.
+// Where the tree is a dialog's only door, its row opens that dialog; the
+// watermark editor's rows open it as the tab's buttons do, New on a new
+// watermark's name and Edit on the current one's (none here).
 TEST_F(TreeTabProgramTest, TheTreesDoorsOpenTheirDialogs) {
   struct Door {
     const char* driver;
     const char* row;
     const char* dialog;
+    const char* shows;  // a line of the dialog's listing; null: none checked
   };
   const Door kDoors[] = {
-      {"OT MultiOffice 6500", "Saved settings: Save...", "Save Setting"},
-      {"OT MultiOffice 6500", "Saved settings: Edit...", "Edit Saved Settings"},
-      {"OT LaserOffice 3200", "Watermark: New...", "Watermark"},
-      {"OT LaserOffice 3200", "Watermark: Edit...", "Watermark"},
+      {"OT MultiOffice 6500", "Saved settings: Save...", "Save Setting", nullptr},
+      {"OT MultiOffice 6500", "Saved settings: Edit...", "Edit Saved Settings", nullptr},
+      {"OT LaserOffice 3200", "Watermark: New...", "Watermark", "      edit 41002 = New watermark [tip: Watermark:]\n"},
+      {"OT LaserOffice 3200", "Watermark: Edit...", "Watermark", "      edit 41002 [tip: Watermark:]\n"},
   };
   // One run per printer: each door is pushed and its dialog cancelled.
   for (const char* driver : {"OT MultiOffice 6500", "OT LaserOffice 3200"}) {
@@ -223,6 +226,11 @@ TEST_F(TreeTabProgramTest, TheTreesDoorsOpenTheirDialogs) {
       from = pushed.out.find(opened, from);
       ASSERT_NE(from, std::string::npos) << pushed.out;
       ++from;
+      if (door.shows != nullptr) {
+        // The dialog's listing ends where the next dialog's begins.
+        const size_t next = pushed.out.find("  Dialog \"", from + opened.size());
+        EXPECT_NE(pushed.out.substr(from, next - from).find(door.shows), std::string::npos) << pushed.out;
+      }
     }
   }
 }

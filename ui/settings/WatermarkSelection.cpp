@@ -59,6 +59,20 @@ CWaterMarkList& SheetWaterMarkList(Otui::CSystemUIInfo* info, IDataMgr* dataMgr,
   return *own;
 }
 
+bool StartNewWatermark(IDataMgr& dataMgr, CWaterMarkList& list, HWND owner) {
+  if (list.GetCount() < list.GetMaxCount(dataMgr)) {
+    dataMgr.SetOptionString("IsNewWatermark", "True");
+    return true;
+  }
+  const DWORD maximum = list.GetMaxUserCount(dataMgr);
+  CCstMessage_29(&dataMgr, StringModules(dataMgr), owner, kSlotFeature,
+                 static_cast<INT32>(std::min<DWORD>(maximum, INT32_MAX)))
+      .Show();
+  return false;
+}
+
+void StartWatermarkEdit(IDataMgr& dataMgr) { dataMgr.SetOptionString("IsNewWatermark", "False"); }
+
 // Value holder ------------------------------------------------------------------------------------
 
 CDspInfo_WaterMarkList::CDspInfo_WaterMarkList(IDataMgr* dataMgr, ICstHandler* model, CWaterMarkList& list)
@@ -151,14 +165,7 @@ CMenuAction_NewWM::CMenuAction_NewWM(Otui::CSystemUIInfo* info, IDataMgr* dataMg
 
 bool CMenuAction_NewWM::OnCommand(UINT commandId) {
   if (!InRange(commandId)) return false;
-  if (m_list.GetCount() < m_list.GetMaxCount(*m_dataMgr)) {
-    m_dataMgr->SetOptionString("IsNewWatermark", "True");
-    return CMenuAction::OnCommand(commandId);
-  }
-  const DWORD maximum = m_list.GetMaxUserCount(*m_dataMgr);
-  CCstMessage_29 message(m_dataMgr, StringModules(*m_dataMgr), GetParentWnd(), kSlotFeature,
-                         static_cast<INT32>(std::min<DWORD>(maximum, INT32_MAX)));
-  message.Show();
+  if (StartNewWatermark(*m_dataMgr, m_list, GetParentWnd())) return CMenuAction::OnCommand(commandId);
   return true;
 }
 
@@ -168,7 +175,7 @@ UINT CMenuAction_NewWM::GetMenuState() {
 
 bool CMenuAction_EditWM::OnCommand(UINT commandId) {
   if (!InRange(commandId)) return false;
-  m_dataMgr->SetOptionString("IsNewWatermark", "False");
+  StartWatermarkEdit(*m_dataMgr);
   return CMenuAction::OnCommand(commandId);
 }
 

@@ -27,6 +27,14 @@ void ResetWatermarkPreviewSettings(IDataMgr& dataMgr);
 CWaterMarkList& SheetWaterMarkList(Otui::CSystemUIInfo* info, IDataMgr* dataMgr,
                                    std::unique_ptr<CWaterMarkList>& own);
 
+// Every door to the watermark editor (the Watermark/Form tab's buttons, the
+// watermark menu, the Advanced tree's rows) tells it first whether it makes
+// a new watermark or edits the current one. A new one only while the user's
+// list has room: otherwise message 29 says how many it holds, over `owner`,
+// and the answer is false (the editor is not to open).
+bool StartNewWatermark(IDataMgr& dataMgr, CWaterMarkList& list, HWND owner);
+void StartWatermarkEdit(IDataMgr& dataMgr);
+
 // Option 0 is the default option of the holder's feature (no watermark),
 // options 1 to n the list's names; all with empty keys and state 0. The
 // value is "wmName", read afresh at every refresh.

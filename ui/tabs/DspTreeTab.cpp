@@ -28,6 +28,7 @@
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
 #include "ui/display/UICommandDefault.h"
+#include "ui/settings/WatermarkSelection.h"
 
 namespace Otpf {
 namespace {
@@ -940,7 +941,17 @@ LONG CDspTreeTab::OnPushButton(PCPSUICBPARAM block) {
   std::vector<std::string> action;
   std::string dialog;
   m_dataMgr->GetFeatureAttributeValues(data->featureName, "*Action:", action);
-  if (!ReadsOpenDialog(action, dialog) || OpenDialogByName(dialog, block->hDlg) != IDOK) return CPSUICB_ACTION_NONE;
+  if (!ReadsOpenDialog(action, dialog)) return CPSUICB_ACTION_NONE;
+  // The watermark editor's rows say, as the tab's buttons do, whether it
+  // makes a new watermark or edits the current one.
+  if (data->featureName == "NewWatermark") {
+    std::unique_ptr<CWaterMarkList> own;
+    if (!StartNewWatermark(*m_dataMgr, SheetWaterMarkList(m_info, m_dataMgr, own), block->hDlg))
+      return CPSUICB_ACTION_NONE;
+  } else if (data->featureName == "EditWatermark") {
+    StartWatermarkEdit(*m_dataMgr);
+  }
+  if (OpenDialogByName(dialog, block->hDlg) != IDOK) return CPSUICB_ACTION_NONE;
   HWND sheet = GetParent(block->hDlg);
   if (RefreshItems()) {
     PostMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(block->hDlg), 0);

@@ -146,19 +146,12 @@ CButton_NewWM::CButton_NewWM(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND 
       m_list(SheetWaterMarkList(info, dataMgr, m_ownList)) {}
 
 LRESULT CButton_NewWM::OnCommand(CMsgInfo* msg) {
-  if (m_list.GetCount() < m_list.GetMaxCount(*m_dataMgr)) {
-    m_dataMgr->SetOptionString("IsNewWatermark", "True");
-    return CButton::OnCommand(msg);
-  }
-  const DWORD maximum = m_list.GetMaxUserCount(*m_dataMgr);
-  CCstMessage_29(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog, wmtab::kSlotFeature,
-                 static_cast<INT32>(std::min<DWORD>(maximum, INT32_MAX)))
-      .Show();
+  if (StartNewWatermark(*m_dataMgr, m_list, m_dialog)) return CButton::OnCommand(msg);
   return 1;
 }
 
 LRESULT CButton_EditWM::OnCommand(CMsgInfo* msg) {
-  m_dataMgr->SetOptionString("IsNewWatermark", "False");
+  StartWatermarkEdit(*m_dataMgr);
   return CButton::OnCommand(msg);
 }
 
