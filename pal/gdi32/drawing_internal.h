@@ -5,6 +5,7 @@
 // on first use and dropped by DeleteDC; the device a printer context draws
 // on is its core's surface, reached as a DeviceTarget.
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,31 @@ struct BitmapSource {
   std::shared_ptr<void> keep;
 };
 bool ReadBitmap(HGDIOBJ bitmap, BitmapSource& source);
+
+// How a direct-colour pixel keeps one channel: its mask's place and width,
+// taken once for a surface or translation, never per pixel.
+struct ChannelLayout {
+  DWORD mask = 0;
+  int shift = 0;
+  int width = 0;
+  ChannelLayout() = default;
+  explicit ChannelLayout(DWORD channelMask)
+      : mask(channelMask), shift(channelMask != 0 ? std::countr_zero(channelMask) : 0), width(std::popcount(channelMask)) {}
+  // The channel of a raw pixel scaled to eight bits, and back.
+  BYTE Read(ULONG raw) const {
+    if (mask == 0) return 0;
+    const ULONG value = (raw & mask) >> shift;
+    if (width >= 8) return static_cast<BYTE>(value >> (width - 8));
+    const ULONG most = (1u << width) - 1;
+    return static_cast<BYTE>((value * 255 + most / 2) / most);
+  }
+  ULONG Write(BYTE value) const {
+    if (mask == 0) return 0;
+    const ULONG scaled =
+        width >= 8 ? ULONG{value} << (width - 8) : (ULONG{value} * ((1u << width) - 1) + 127) / 255;
+    return (scaled << shift) & mask;
+  }
+};
 
 // The device's colour of a COLORREF and of a DIB colour, in the order of
 // the device's palette: red in the low byte, or blue for a device whose

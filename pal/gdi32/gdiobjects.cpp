@@ -4,7 +4,6 @@
 // off its handle and goes with DeleteDC.
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -191,25 +190,15 @@ bool ReadDibLayout(const BITMAPINFO* info, UINT usage, DibLayout& layout) {
   return true;
 }
 
-// One channel of a pixel scaled to eight bits.
-BYTE Channel(ULONG value, DWORD mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask);
-  const ULONG v = (value & mask) >> shift;
-  if (width >= 8) return static_cast<BYTE>(v >> (width - 8));
-  const ULONG most = (1u << width) - 1;
-  return static_cast<BYTE>((v * 255 + most / 2) / most);
-}
-
 struct MaskContext {
   DWORD masks[3];
   bool bgr;
+  pal::gdi::ChannelLayout channels[3];
 };
 
 ULONG TranslateByMasks(ULONG color, void* context) {
   const auto* m = static_cast<const MaskContext*>(context);
-  return pal::gdi::DeviceColor(RGB(Channel(color, m->masks[0]), Channel(color, m->masks[1]), Channel(color, m->masks[2])),
+  return pal::gdi::DeviceColor(RGB(m->channels[0].Read(color), m->channels[1].Read(color), m->channels[2].Read(color)),
                                m->bgr);
 }
 
@@ -221,7 +210,10 @@ const MaskContext* InternMasks(const DWORD masks[3], bool bgr) {
   std::lock_guard guard(lock);
   for (const auto& entry : *known)
     if (std::equal(masks, masks + 3, entry->masks) && entry->bgr == bgr) return entry.get();
-  known->push_back(std::make_unique<MaskContext>(MaskContext{{masks[0], masks[1], masks[2]}, bgr}));
+  known->push_back(std::make_unique<MaskContext>(
+      MaskContext{{masks[0], masks[1], masks[2]},
+                  bgr,
+                  {pal::gdi::ChannelLayout(masks[0]), pal::gdi::ChannelLayout(masks[1]), pal::gdi::ChannelLayout(masks[2])}}));
   return known->back().get();
 }
 
@@ -265,6 +257,7 @@ void PatternOf(const DibLayout& layout, const BYTE* bits, BrushInfo& brush) {
   const size_t outStride = direct ? ((static_cast<size_t>(layout.width) * 24 + 31) / 32) * 4 : layout.stride;
   brush.patternBits.assign(outStride * static_cast<size_t>(layout.height), 0);
   for (const RGBQUAD& quad : layout.colors) brush.patternColors.push_back(pal::gdi::DeviceColor(quad));
+  auto* masks = const_cast<MaskContext*>(InternMasks(layout.masks, false));
   for (LONG y = 0; y < layout.height; ++y) {
     const LONG from = layout.topDown ? y : layout.height - 1 - y;
     const BYTE* in = bits + static_cast<size_t>(from) * layout.stride;
@@ -276,7 +269,7 @@ void PatternOf(const DibLayout& layout, const BYTE* bits, BrushInfo& brush) {
     for (LONG x = 0; x < layout.width; ++x) {
       ULONG value = 0;
       std::memcpy(&value, in + static_cast<size_t>(x) * (layout.bitCount / 8), layout.bitCount / 8);
-      const ULONG color = TranslateByMasks(value, const_cast<MaskContext*>(InternMasks(layout.masks, false)));
+      const ULONG color = TranslateByMasks(value, masks);
       std::memcpy(out + static_cast<size_t>(x) * 3, &color, 3);
     }
   }

@@ -1,15 +1,19 @@
 // The pixels of display and memory contexts: blits with the ternary raster
 // operations over 1- and 32-bit bitmaps, nearest-neighbour stretching, the
-// display's bitmaps and module bitmaps made into them.
+// display's bitmaps and module bitmaps made into them. Blits and fills
+// work a row at a time in the surface's own format; a blit within one
+// surface, and any drawing while a test asks for it, goes pixel by pixel
+// through the generic ternary operation.
 
 #include "pal/gdi32/raster.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 #include "pal/base/immortal.h"
 #include "pal/gdi32/devicecontext_internal.h"
@@ -26,24 +30,10 @@ constexpr int64_t kMostRasterPixels = int64_t{1} << 26;
 
 COLORREF QuadColor(const RGBQUAD& quad) { return RGB(quad.rgbRed, quad.rgbGreen, quad.rgbBlue); }
 
-// One channel under a mask, scaled to eight bits, and back.
-BYTE RasterChannel(ULONG raw, DWORD mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask);
-  const ULONG value = (raw & mask) >> shift;
-  if (width >= 8) return static_cast<BYTE>(value >> (width - 8));
-  const ULONG most = (1u << width) - 1;
-  return static_cast<BYTE>((value * 255 + most / 2) / most);
-}
-
-ULONG RasterChannelRaw(BYTE value, DWORD mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask);
-  const ULONG scaled = width >= 8 ? ULONG{value} << (width - 8) : (ULONG{value} * ((1u << width) - 1) + 127) / 255;
-  return (scaled << shift) & mask;
-}
+// A colour of a row that leaves the target's pixel as it was (a source
+// pixel outside the source, or of the transparent colour).
+constexpr COLORREF kLeave = 0xFF000000;
+bool Leaves(COLORREF color) { return (color & kLeave) != 0; }
 
 int ColorDistance(COLORREF a, COLORREF b) {
   const int r = GetRValue(a) - GetRValue(b);
@@ -52,8 +42,58 @@ int ColorDistance(COLORREF a, COLORREF b) {
   return r * r + g * g + bl * bl;
 }
 
+// The raw value of pixel x of a row of an engine bitmap of `Bits` bits per
+// pixel, and its writing; the format is chosen once for a row.
+template <int Bits>
+ULONG LoadRaw(const BYTE* row, LONG x) {
+  if constexpr (Bits == 1) return (row[x / 8] >> (7 - x % 8)) & 1;
+  else if constexpr (Bits == 4) return (x % 2) == 0 ? row[x / 2] >> 4 : row[x / 2] & 0xF;
+  else if constexpr (Bits == 8) return row[x];
+  else {
+    ULONG value = 0;
+    std::memcpy(&value, row + static_cast<size_t>(x) * (Bits / 8), Bits / 8);
+    return value;
+  }
+}
+
+template <int Bits>
+void StoreRaw(BYTE* row, LONG x, ULONG raw) {
+  if constexpr (Bits == 1) {
+    const auto mask = static_cast<BYTE>(0x80 >> (x % 8));
+    row[x / 8] = (raw & 1) != 0 ? (row[x / 8] | mask) : (row[x / 8] & ~mask);
+  } else if constexpr (Bits == 4) {
+    BYTE& cell = row[x / 2];
+    cell = (x % 2) == 0 ? static_cast<BYTE>((cell & 0x0F) | ((raw & 0xF) << 4))
+                        : static_cast<BYTE>((cell & 0xF0) | (raw & 0xF));
+  } else if constexpr (Bits == 8) {
+    row[x] = static_cast<BYTE>(raw);
+  } else {
+    std::memcpy(row + static_cast<size_t>(x) * (Bits / 8), &raw, Bits / 8);
+  }
+}
+
+// Calls `body` with the bits per pixel of an engine bitmap format as a
+// constant; false for a format without pixels.
+template <typename Body>
+bool WithBits(ULONG format, Body&& body) {
+  switch (format) {
+    case BMF_1BPP: body(std::integral_constant<int, 1>{}); return true;
+    case BMF_4BPP: body(std::integral_constant<int, 4>{}); return true;
+    case BMF_8BPP: body(std::integral_constant<int, 8>{}); return true;
+    case BMF_16BPP: body(std::integral_constant<int, 16>{}); return true;
+    case BMF_24BPP: body(std::integral_constant<int, 24>{}); return true;
+    case BMF_32BPP: body(std::integral_constant<int, 32>{}); return true;
+    default: return false;
+  }
+}
+
+// Whether this thread draws one pixel at a time (see DrawPixelByPixel).
+thread_local bool t_pixelByPixel = false;
+
 // The pixels one context draws on: its selected bitmap (memory) or its
-// window's screen (display).
+// window's screen (display). Pixels are read and written one at a time
+// (Get, Set) or a row at a time in the surface's own format; how the
+// surface keeps its colours is taken once when it is opened.
 class RasterPlane {
  public:
   bool Open(HDC hdc) {
@@ -69,6 +109,15 @@ class RasterPlane {
         m_bitmap.greenMask = 0x00FF00;
         m_bitmap.blueMask = 0x0000FF;
       }
+      m_palette = m_bitmap.bitCount <= 8;
+      for (const RGBQUAD& quad : m_bitmap.colors) m_colors.push_back(QuadColor(quad));
+      m_red = pal::gdi::ChannelLayout(m_bitmap.redMask);
+      m_green = pal::gdi::ChannelLayout(m_bitmap.greenMask);
+      m_blue = pal::gdi::ChannelLayout(m_bitmap.blueMask);
+      // Eight bits a channel, red highest: a pixel is its colour with red
+      // and blue swapped.
+      m_plain = !m_palette && m_bitmap.redMask == 0xFF0000 && m_bitmap.greenMask == 0x00FF00 &&
+                m_bitmap.blueMask == 0x0000FF;
       return true;
     }
     if (!pal::gdi::IsDisplayDc(hdc)) return true;  // a memory context's default 1 x 1 bitmap: nothing shows
@@ -90,12 +139,37 @@ class RasterPlane {
     return true;
   }
 
+  // The colour of a raw pixel of the bitmap, and the raw pixel of a colour
+  // (for a palette, the nearest of its colours).
+  COLORREF ColorOf(ULONG raw) const {
+    if (m_palette) return raw < m_colors.size() ? m_colors[raw] : kRasterBlack;
+    if (m_plain) return pal::gdi::SwapRedBlue(raw & 0x00FFFFFF);
+    return RGB(m_red.Read(raw), m_green.Read(raw), m_blue.Read(raw));
+  }
+
+  ULONG RawOf(COLORREF color) {
+    if (m_plain) return pal::gdi::SwapRedBlue(color & 0x00FFFFFF);
+    if (!m_palette) return m_red.Write(GetRValue(color)) | m_green.Write(GetGValue(color)) | m_blue.Write(GetBValue(color));
+    // Runs of one colour are the rule: the last colour's index is kept.
+    if (m_nearestKnown && color == m_nearestColor) return m_nearestRaw;
+    ULONG raw = 0;
+    int best = -1;
+    for (size_t i = 0; i < m_colors.size(); ++i) {
+      const int distance = ColorDistance(color, m_colors[i]);
+      if (best < 0 || distance < best) {
+        best = distance;
+        raw = static_cast<ULONG>(i);
+      }
+    }
+    m_nearestKnown = true;
+    m_nearestColor = color;
+    m_nearestRaw = raw;
+    return raw;
+  }
+
   COLORREF Get(LONG x, LONG y) const {
     if (m_screen) return m_screen->At(x, y);
-    const ULONG raw = pal::gdi::ReadPixel(m_bitmap.surface, x, y);
-    if (m_bitmap.bitCount <= 8) return raw < m_bitmap.colors.size() ? QuadColor(m_bitmap.colors[raw]) : kRasterBlack;
-    return RGB(RasterChannel(raw, m_bitmap.redMask), RasterChannel(raw, m_bitmap.greenMask),
-               RasterChannel(raw, m_bitmap.blueMask));
+    return ColorOf(pal::gdi::ReadPixel(m_bitmap.surface, x, y));
   }
 
   void Set(LONG x, LONG y, COLORREF color) {
@@ -104,22 +178,81 @@ class RasterPlane {
       m_state->drawn = true;
       return;
     }
-    ULONG raw = 0;
-    if (m_bitmap.bitCount <= 8) {
-      int best = -1;
-      for (size_t i = 0; i < m_bitmap.colors.size(); ++i) {
-        const int distance = ColorDistance(color, QuadColor(m_bitmap.colors[i]));
-        if (best < 0 || distance < best) {
-          best = distance;
-          raw = static_cast<ULONG>(i);
+    pal::gdi::WritePixel(m_bitmap.surface, x, y, RawOf(color));
+  }
+
+  // The colours of `count` pixels of row y from column x, all inside.
+  void ReadRow(LONG x, LONG y, LONG count, COLORREF* out) const {
+    if (m_screen) {
+      std::copy_n(m_screen->pixels.begin() + static_cast<ptrdiff_t>(Index(x, y)), count, out);
+      return;
+    }
+    const BYTE* row = Row(y);
+    if (row == nullptr || t_pixelByPixel) {
+      for (LONG i = 0; i < count; ++i) out[i] = Get(x + i, y);
+      return;
+    }
+    WithBits(m_bitmap.surface->iBitmapFormat, [&](auto bits) {
+      constexpr int kBits = decltype(bits)::value;
+      if constexpr (kBits == 32) {
+        if (m_plain) {
+          for (LONG i = 0; i < count; ++i) out[i] = pal::gdi::SwapRedBlue(LoadRaw<32>(row, x + i) & 0x00FFFFFF);
+          return;
         }
       }
-    } else {
-      raw = RasterChannelRaw(GetRValue(color), m_bitmap.redMask) |
-            RasterChannelRaw(GetGValue(color), m_bitmap.greenMask) |
-            RasterChannelRaw(GetBValue(color), m_bitmap.blueMask);
+      for (LONG i = 0; i < count; ++i) out[i] = ColorOf(LoadRaw<kBits>(row, x + i));
+    });
+  }
+
+  // Writes `count` colours into row y from column x, all inside; a colour
+  // that Leaves() is not written.
+  void WriteRow(LONG x, LONG y, LONG count, const COLORREF* colors) {
+    if (m_screen) {
+      COLORREF* out = m_screen->pixels.data() + Index(x, y);
+      for (LONG i = 0; i < count; ++i) {
+        if (Leaves(colors[i])) continue;
+        out[i] = colors[i];
+        m_state->drawn = true;
+      }
+      return;
     }
-    pal::gdi::WritePixel(m_bitmap.surface, x, y, raw);
+    BYTE* row = Row(y);
+    if (row == nullptr || t_pixelByPixel) {
+      for (LONG i = 0; i < count; ++i)
+        if (!Leaves(colors[i])) Set(x + i, y, colors[i]);
+      return;
+    }
+    WithBits(m_bitmap.surface->iBitmapFormat, [&](auto bits) {
+      constexpr int kBits = decltype(bits)::value;
+      for (LONG i = 0; i < count; ++i)
+        if (!Leaves(colors[i])) StoreRaw<kBits>(row, x + i, RawOf(colors[i]));
+    });
+  }
+
+  // Writes one colour into `count` pixels of row y from column x.
+  void FillRow(LONG x, LONG y, LONG count, COLORREF color) {
+    if (count <= 0) return;
+    if (m_screen) {
+      std::fill_n(m_screen->pixels.begin() + static_cast<ptrdiff_t>(Index(x, y)), count, color);
+      m_state->drawn = true;
+      return;
+    }
+    BYTE* row = Row(y);
+    if (row == nullptr || t_pixelByPixel) {
+      for (LONG i = 0; i < count; ++i) Set(x + i, y, color);
+      return;
+    }
+    const ULONG raw = RawOf(color);
+    WithBits(m_bitmap.surface->iBitmapFormat, [&](auto bits) {
+      constexpr int kBits = decltype(bits)::value;
+      for (LONG i = 0; i < count; ++i) StoreRaw<kBits>(row, x + i, raw);
+    });
+  }
+
+  // Whether both draw on the same pixels.
+  bool SharesPixels(const RasterPlane& other) const {
+    if (m_screen) return m_screen == other.m_screen;
+    return m_bitmap.surface != nullptr && m_bitmap.surface == other.m_bitmap.surface;
   }
 
   const DcState& State() const { return *m_state; }
@@ -129,9 +262,22 @@ class RasterPlane {
   bool mono = false;
 
  private:
+  size_t Index(LONG x, LONG y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); }
+  BYTE* Row(LONG y) const {
+    if (m_bitmap.surface == nullptr || m_bitmap.surface->pvScan0 == nullptr) return nullptr;
+    return static_cast<BYTE*>(m_bitmap.surface->pvScan0) + static_cast<ptrdiff_t>(y) * m_bitmap.surface->lDelta;
+  }
+
   std::shared_ptr<DcState> m_state;
   pal::gdi::BitmapSource m_bitmap;
   std::shared_ptr<pal::Raster> m_screen;
+  bool m_palette = false;
+  bool m_plain = false;
+  std::vector<COLORREF> m_colors;
+  pal::gdi::ChannelLayout m_red, m_green, m_blue;
+  bool m_nearestKnown = false;
+  COLORREF m_nearestColor = 0;
+  ULONG m_nearestRaw = 0;
 };
 
 // A ternary raster operation on 24-bit colours: the sum of the minterms of
@@ -145,25 +291,72 @@ COLORREF ApplyRop3(BYTE rop3, COLORREF pattern, COLORREF source, COLORREF dest) 
   return out & 0x00FFFFFF;
 }
 
-// The mean colour of the source pixels in the block (at least its first
-// pixel; the block clipped to the source).
-COLORREF AverageSourceBlock(const RasterPlane& source, RECT block) {
-  block.right = std::min(std::max(block.right, block.left + 1), source.width);
-  block.bottom = std::min(std::max(block.bottom, block.top + 1), source.height);
-  uint64_t red = 0, green = 0, blue = 0, count = 0;
-  for (LONG y = block.top; y < block.bottom; ++y)
-    for (LONG x = block.left; x < block.right; ++x) {
-      const COLORREF c = source.Get(x, y);
-      red += GetRValue(c);
-      green += GetGValue(c);
-      blue += GetBValue(c);
-      ++count;
-    }
-  if (count == 0) return source.Get(block.left, block.top);
-  return RGB((red + count / 2) / count, (green + count / 2) / count, (blue + count / 2) / count);
+template <typename Op>
+void CombineEach(const COLORREF* source, const COLORREF* dest, COLORREF* out, LONG count, Op op) {
+  for (LONG i = 0; i < count; ++i)
+    out[i] = Leaves(source[i]) ? kLeave : static_cast<COLORREF>(op(source[i], dest[i]) & 0x00FFFFFF);
+}
+
+// A row of a ternary raster operation: the common ones as what they are,
+// the rest term by term; a source colour that Leaves() gives one that does.
+void CombineRow(BYTE rop3, COLORREF pattern, const COLORREF* source, const COLORREF* dest, COLORREF* out,
+                LONG count) {
+  switch (rop3) {
+    case 0xCC: return CombineEach(source, dest, out, count, [](ULONG s, ULONG) { return s; });        // SRCCOPY
+    case 0x88: return CombineEach(source, dest, out, count, [](ULONG s, ULONG d) { return s & d; });  // SRCAND
+    case 0xEE: return CombineEach(source, dest, out, count, [](ULONG s, ULONG d) { return s | d; });  // SRCPAINT
+    case 0x66: return CombineEach(source, dest, out, count, [](ULONG s, ULONG d) { return s ^ d; });  // SRCINVERT
+    case 0x33: return CombineEach(source, dest, out, count, [](ULONG s, ULONG) { return ~s; });       // NOTSRCCOPY
+    case 0xBB: return CombineEach(source, dest, out, count, [](ULONG s, ULONG d) { return ~s | d; });  // MERGEPAINT
+    case 0x44: return CombineEach(source, dest, out, count, [](ULONG s, ULONG d) { return s & ~d; });  // SRCERASE
+    case 0x5A:  // PATINVERT
+      return CombineEach(source, dest, out, count, [pattern](ULONG, ULONG d) { return pattern ^ d; });
+    case 0x55: return CombineEach(source, dest, out, count, [](ULONG, ULONG d) { return ~d; });  // DSTINVERT
+    default:
+      return CombineEach(source, dest, out, count,
+                         [rop3, pattern](ULONG s, ULONG d) { return ApplyRop3(rop3, pattern, s, d); });
+  }
 }
 
 bool UsesSourceBits(BYTE rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
+bool UsesDestBits(BYTE rop3) { return (((rop3 >> 1) ^ rop3) & 0x55) != 0; }
+
+// The rows a thread's blits work in, kept from one draw to the next.
+struct RowBuffers {
+  std::vector<COLORREF> source, block, dest, out;
+  std::vector<int64_t> columns;
+};
+thread_local RowBuffers t_rows;
+
+// The sums of a block's colours and their mean, rounded.
+struct ColorSum {
+  uint64_t red = 0, green = 0, blue = 0, count = 0;
+  void Add(COLORREF c) {
+    red += GetRValue(c);
+    green += GetGValue(c);
+    blue += GetBValue(c);
+    ++count;
+  }
+  COLORREF Mean() const {
+    return RGB((red + count / 2) / count, (green + count / 2) / count, (blue + count / 2) / count);
+  }
+};
+
+// The block a target pixel covers of its source, from (left, top) to the
+// next pixel's source place: at least one pixel, clipped to the source.
+RECT SourceBlock(LONG left, LONG top, int64_t right, int64_t bottom, LONG width, LONG height) {
+  return RECT{left, top, static_cast<LONG>(std::min<int64_t>(std::max<int64_t>(right, left + 1), width)),
+              static_cast<LONG>(std::min<int64_t>(std::max<int64_t>(bottom, top + 1), height))};
+}
+
+// The mean colour of the source pixels in the block.
+COLORREF AverageSourceBlock(const RasterPlane& source, RECT block) {
+  ColorSum sum;
+  for (LONG y = block.top; y < block.bottom; ++y)
+    for (LONG x = block.left; x < block.right; ++x) sum.Add(source.Get(x, y));
+  if (sum.count == 0) return source.Get(block.left, block.top);
+  return sum.Mean();
+}
 
 // The part of the target that the context lets be drawn on.
 RECT DrawableArea(const RasterPlane& plane) {
@@ -240,8 +433,7 @@ bool BitmapRaster(HBITMAP bitmap, Raster& raster) {
       raster.height = plane.height;
       raster.pixels.resize(static_cast<size_t>(plane.width) * static_cast<size_t>(plane.height));
       for (LONG y = 0; y < plane.height; ++y)
-        for (LONG x = 0; x < plane.width; ++x)
-          raster.pixels[static_cast<size_t>(y) * static_cast<size_t>(plane.width) + x] = plane.Get(x, y);
+        plane.ReadRow(0, y, plane.width, raster.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(plane.width));
       read = true;
     }
   }
@@ -353,31 +545,96 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop, COLOR
   // pixels that each target pixel covers.
   const bool halftone = usesSource && to.stretchMode == HALFTONE && !target.mono && !source.mono &&
                         (srcWidth > destWidth || srcHeight > destHeight);
-  for (LONG y = top; y < bottom; ++y) {
-    const int64_t sy = srcRect.top + (int64_t{y} - destRect.top) * srcHeight / destHeight;
-    for (LONG x = left; x < right; ++x) {
-      COLORREF s = 0;
-      if (usesSource) {
-        const int64_t sx = srcRect.left + (int64_t{x} - destRect.left) * srcWidth / destWidth;
-        if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) continue;
-        if (halftone) {
-          const int64_t sxEnd = srcRect.left + (int64_t{x} + 1 - destRect.left) * srcWidth / destWidth;
-          const int64_t syEnd = srcRect.top + (int64_t{y} + 1 - destRect.top) * srcHeight / destHeight;
-          s = AverageSourceBlock(source, RECT{static_cast<LONG>(sx), static_cast<LONG>(sy), static_cast<LONG>(sxEnd),
-                                              static_cast<LONG>(syEnd)});
-        } else {
-          s = source.Get(static_cast<LONG>(sx), static_cast<LONG>(sy));
+  auto sourceColumn = [&](int64_t x) { return srcRect.left + (x - destRect.left) * srcWidth / destWidth; };
+  auto sourceLine = [&](int64_t y) { return srcRect.top + (y - destRect.top) * srcHeight / destHeight; };
+  // A source pixel's colour as the target takes it; kLeave for the
+  // transparent colour.
+  auto sourceColor = [&](COLORREF s) -> COLORREF {
+    if (transparent != CLR_INVALID && s == (transparent & 0x00FFFFFF)) return kLeave;
+    // Between colour and monochrome: the source's background colour is
+    // white, all else black; white becomes the target's background colour
+    // and black its text colour.
+    if (target.mono && !source.mono) return s == sourceBk ? kRasterWhite : kRasterBlack;
+    if (source.mono && !target.mono) return s == kRasterWhite ? to.bkColor & 0x00FFFFFF : to.textColor & 0x00FFFFFF;
+    return s;
+  };
+  if (left >= right || top >= bottom) return TRUE;
+  // A blit within one surface takes each pixel as the ones before it left
+  // it, so it goes pixel by pixel.
+  if (t_pixelByPixel || (usesSource && target.SharesPixels(source))) {
+    for (LONG y = top; y < bottom; ++y) {
+      const int64_t sy = sourceLine(y);
+      for (LONG x = left; x < right; ++x) {
+        COLORREF s = 0;
+        if (usesSource) {
+          const int64_t sx = sourceColumn(x);
+          if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) continue;
+          s = sourceColor(halftone ? AverageSourceBlock(source, SourceBlock(static_cast<LONG>(sx), static_cast<LONG>(sy),
+                                                                            sourceColumn(x + 1), sourceLine(y + 1),
+                                                                            source.width, source.height))
+                                   : source.Get(static_cast<LONG>(sx), static_cast<LONG>(sy)));
+          if (Leaves(s)) continue;
         }
-        if (transparent != CLR_INVALID && s == (transparent & 0x00FFFFFF)) continue;
-        // Between colour and monochrome: the source's background colour is
-        // white, all else black; white becomes the target's background
-        // colour and black its text colour.
-        if (target.mono && !source.mono) s = s == sourceBk ? kRasterWhite : kRasterBlack;
-        else if (source.mono && !target.mono)
-          s = s == kRasterWhite ? to.bkColor & 0x00FFFFFF : to.textColor & 0x00FFFFFF;
+        target.Set(x, y, ApplyRop3(rop3, pattern, s, target.Get(x, y)));
       }
-      target.Set(x, y, ApplyRop3(rop3, pattern, s, target.Get(x, y)));
     }
+    return TRUE;
+  }
+  RowBuffers& rows = t_rows;
+  const LONG count = right - left;
+  rows.source.assign(static_cast<size_t>(count), 0);
+  rows.dest.resize(static_cast<size_t>(count));
+  rows.out.resize(static_cast<size_t>(count));
+  // The source columns of the target's, and the span of them inside the
+  // source, read a row at a time.
+  LONG firstColumn = 0, lastColumn = -1;
+  if (usesSource) {
+    rows.columns.resize(static_cast<size_t>(count));
+    for (LONG i = 0; i < count; ++i) rows.columns[static_cast<size_t>(i)] = sourceColumn(left + i);
+    const int64_t firstInside = std::max<int64_t>(rows.columns.front(), 0);
+    const int64_t lastInside = std::min<int64_t>(rows.columns.back(), source.width - 1);
+    firstColumn = static_cast<LONG>(std::min<int64_t>(firstInside, source.width));
+    lastColumn = static_cast<LONG>(std::max<int64_t>(lastInside, firstColumn - 1));
+    // Shrunk by the mean, each target pixel's block reaches to the next
+    // one's source column.
+    if (halftone && lastColumn >= firstColumn)
+      lastColumn = static_cast<LONG>(
+          std::min<int64_t>(std::max<int64_t>(sourceColumn(right), lastColumn + 1), source.width) - 1);
+  }
+  const auto span = static_cast<size_t>(lastColumn - firstColumn + 1);
+  for (LONG y = top; y < bottom; ++y) {
+    if (usesSource) {
+      const int64_t sy = sourceLine(y);
+      if (sy < 0 || sy >= source.height) continue;
+      // The source rows the target row takes: one, or the blocks' rows.
+      const LONG blockBottom =
+          halftone ? SourceBlock(0, static_cast<LONG>(sy), 0, sourceLine(y + 1), source.width, source.height).bottom
+                   : static_cast<LONG>(sy) + 1;
+      const size_t blockRows = static_cast<size_t>(blockBottom - sy);
+      rows.block.resize(span * blockRows);
+      for (size_t r = 0; r < blockRows && span > 0; ++r)
+        source.ReadRow(firstColumn, static_cast<LONG>(sy + r), static_cast<LONG>(span), rows.block.data() + r * span);
+      for (LONG i = 0; i < count; ++i) {
+        const int64_t sx = rows.columns[static_cast<size_t>(i)];
+        if (sx < 0 || sx >= source.width) {
+          rows.source[static_cast<size_t>(i)] = kLeave;
+          continue;
+        }
+        const auto column = static_cast<size_t>(sx - firstColumn);
+        if (!halftone) {
+          rows.source[static_cast<size_t>(i)] = sourceColor(rows.block[column]);
+          continue;
+        }
+        const RECT block = SourceBlock(static_cast<LONG>(sx), 0, sourceColumn(left + i + 1), 0, source.width, 1);
+        ColorSum sum;
+        for (size_t r = 0; r < blockRows; ++r)
+          for (LONG c = block.left; c < block.right; ++c) sum.Add(rows.block[r * span + static_cast<size_t>(c - firstColumn)]);
+        rows.source[static_cast<size_t>(i)] = sourceColor(sum.Mean());
+      }
+    }
+    if (UsesDestBits(rop3)) target.ReadRow(left, y, count, rows.dest.data());
+    CombineRow(rop3, pattern, rows.source.data(), rows.dest.data(), rows.out.data(), count);
+    target.WriteRow(left, y, count, rows.out.data());
   }
   return TRUE;
 }
@@ -389,12 +646,38 @@ BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop) {
     return FALSE;
   }
   const auto rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
+  const COLORREF pattern = brush & 0x00FFFFFF;
   const RECT area = DrawableArea(target);
-  for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y)
-    for (LONG x = std::max(rect.left, area.left); x < std::min(rect.right, area.right); ++x)
-      target.Set(x, y, ApplyRop3(rop3, brush & 0x00FFFFFF, 0, target.Get(x, y)));
+  const LONG left = std::max(rect.left, area.left), right = std::min(rect.right, area.right);
+  if (left >= right) return TRUE;
+  if (t_pixelByPixel) {
+    for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y)
+      for (LONG x = left; x < right; ++x) target.Set(x, y, ApplyRop3(rop3, pattern, 0, target.Get(x, y)));
+    return TRUE;
+  }
+  RowBuffers& rows = t_rows;
+  const LONG count = right - left;
+  // Without the target's pixels in it, the operation gives one colour.
+  const bool usesDest = UsesDestBits(rop3);
+  if (usesDest) {
+    rows.source.assign(static_cast<size_t>(count), 0);
+    rows.dest.resize(static_cast<size_t>(count));
+    rows.out.resize(static_cast<size_t>(count));
+  }
+  const COLORREF fill = ApplyRop3(rop3, pattern, 0, 0);
+  for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y) {
+    if (!usesDest) {
+      target.FillRow(left, y, count, fill);
+      continue;
+    }
+    target.ReadRow(left, y, count, rows.dest.data());
+    CombineRow(rop3, pattern, rows.source.data(), rows.dest.data(), rows.out.data(), count);
+    target.WriteRow(left, y, count, rows.out.data());
+  }
   return TRUE;
 }
+
+void DrawPixelByPixel(bool byPixel) { t_pixelByPixel = byPixel; }
 
 namespace {
 
@@ -431,9 +714,15 @@ BOOL RasterPatternFill(HDC dest, RECT rect, const BrushInfo& brush) {
     return FALSE;
   }
   const RECT area = DrawableArea(target);
-  for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y)
-    for (LONG x = std::max(rect.left, area.left); x < std::min(rect.right, area.right); ++x)
-      target.Set(x, y, PatternPixel(brush, x % brush.patternWidth, y % brush.patternHeight));
+  const LONG left = std::max(rect.left, area.left), right = std::min(rect.right, area.right);
+  if (left >= right) return TRUE;
+  std::vector<COLORREF>& row = t_rows.out;
+  row.resize(static_cast<size_t>(right - left));
+  for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y) {
+    for (LONG x = left; x < right; ++x)
+      row[static_cast<size_t>(x - left)] = PatternPixel(brush, x % brush.patternWidth, y % brush.patternHeight);
+    target.WriteRow(left, y, right - left, row.data());
+  }
   return TRUE;
 }
 
@@ -507,8 +796,16 @@ void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool wi
           if (x >= area.left && x < area.right) painted[static_cast<size_t>(x - area.left)] = true;
       }
     }
-    for (size_t i = 0; i < painted.size(); ++i)
-      if (painted[i]) plane.Set(area.left + static_cast<LONG>(i), y, color);
+    for (size_t i = 0; i < painted.size();) {
+      if (!painted[i]) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < painted.size() && painted[end]) ++end;
+      plane.FillRow(area.left + static_cast<LONG>(i), y, static_cast<LONG>(end - i), color);
+      i = end;
+    }
   }
 }
 
@@ -593,12 +890,17 @@ BOOL RasterStretchDib(HDC hdc, RECT dest, RECT src, const BITMAPINFO* info, cons
   }
   const int64_t destWidth = int64_t{dest.right} - dest.left, destHeight = int64_t{dest.bottom} - dest.top;
   const RECT area = DrawableArea(plane);
+  const LONG left = std::max(dest.left, area.left), right = std::min(dest.right, area.right);
+  if (left >= right) return TRUE;
+  std::vector<COLORREF>& row = t_rows.out;
+  row.resize(static_cast<size_t>(right - left));
   for (LONG y = std::max(dest.top, area.top); y < std::min(dest.bottom, area.bottom); ++y) {
     const auto sy = static_cast<LONG>(top + (int64_t{y} - dest.top) * srcHeight / destHeight);
-    for (LONG x = std::max(dest.left, area.left); x < std::min(dest.right, area.right); ++x) {
+    for (LONG x = left; x < right; ++x) {
       const auto sx = static_cast<LONG>(src.left + (int64_t{x} - dest.left) * srcWidth / destWidth);
-      plane.Set(x, y, XLATEOBJ_iXlate(source.xlate, ReadPixel(source.surface, sx, sy)) & 0x00FFFFFF);
+      row[static_cast<size_t>(x - left)] = XLATEOBJ_iXlate(source.xlate, ReadPixel(source.surface, sx, sy)) & 0x00FFFFFF;
     }
+    plane.WriteRow(left, y, right - left, row.data());
   }
   return TRUE;
 }
@@ -627,13 +929,35 @@ HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size, size_t bitsAt) {
   HBITMAP bitmap = MakeSection(width, height, 32, &bits);
   if (bitmap == nullptr) return nullptr;
   auto* out = static_cast<BYTE*>(bits);
-  for (LONG y = 0; y < height; ++y) {
-    for (LONG x = 0; x < width; ++x) {
-      const COLORREF color = XLATEOBJ_iXlate(source.xlate, ReadPixel(source.surface, x, y));
-      const ULONG raw = SwapRedBlue(color & 0x00FFFFFF);  // a DIB keeps blue in the low byte
-      std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(width) * 4 + static_cast<size_t>(x) * 4, &raw, 4);
-    }
+  // Each pixel value is translated once: a palette's all at first, direct
+  // colours as they change along a row.
+  std::vector<ULONG> table;
+  if (header.biBitCount <= 8) {
+    table.resize(size_t{1} << header.biBitCount);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = XLATEOBJ_iXlate(source.xlate, static_cast<ULONG>(i));
   }
+  const SURFOBJ* surface = source.surface;
+  WithBits(surface->iBitmapFormat, [&](auto bitsPerPixel) {
+    constexpr int kBits = decltype(bitsPerPixel)::value;
+    for (LONG y = 0; y < height; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(surface->pvScan0) + static_cast<ptrdiff_t>(y) * surface->lDelta;
+      BYTE* pixels = out + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+      ULONG last = 0, color = 0;
+      bool known = false;
+      for (LONG x = 0; x < width; ++x) {
+        const ULONG value = LoadRaw<kBits>(row, x);
+        if constexpr (kBits <= 8) {
+          color = table[value];
+        } else if (!known || value != last) {
+          color = XLATEOBJ_iXlate(source.xlate, value);
+          last = value;
+          known = true;
+        }
+        const ULONG raw = SwapRedBlue(color & 0x00FFFFFF);  // a DIB keeps blue in the low byte
+        std::memcpy(pixels + static_cast<size_t>(x) * 4, &raw, 4);
+      }
+    }
+  });
   return bitmap;
 }
 

@@ -61,6 +61,10 @@ struct BrushInfo;
 // Fills a rectangle with a pattern brush's tiles, laid from the context's
 // origin; false for a brush without a pattern.
 BOOL RasterPatternFill(HDC dest, RECT rect, const BrushInfo& brush);
+// Whether the calling thread's blits and fills take one pixel at a time
+// through the generic ternary operation (true) or work by rows (false, the
+// default): the two must write the same pixels, which tests compare.
+void DrawPixelByPixel(bool byPixel);
 // The window's display-context pixels are kept as its last paint, with
 // the bitmaps loaded on the thread since its paint began.
 void StartPaintNotes(HWND window, HDC hdc);

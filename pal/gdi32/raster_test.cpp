@@ -1,11 +1,17 @@
 // The pixels of memory and display contexts: module bitmaps, the blits by
 // raster operation between colour and monochrome bitmaps, the magenta mask
-// a picture is drawn through, nearest-neighbour stretching, and a window's
-// painted pixels.
+// a picture is drawn through, nearest-neighbour stretching, a window's
+// painted pixels, and the row-at-a-time drawing against the pixel-at-a-time
+// one over every bitmap format.
 
 #include "pal/gdi32/raster.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 #include "pal/gdi32/devicecontext.h"
@@ -402,6 +408,277 @@ TEST_F(RasterTest, AWindowsPaintKeepsWhereItPlacedModuleBitmaps) {
   EXPECT_TRUE(pal::LastPaintPlacements(window).empty());
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   EXPECT_EQ(pal::LastPaintPlacements(window), (std::vector<pal::PlacedBitmap>{{3102, 5, 6}, {3102, 20, 10}}));
+  DestroyWindow(window);
+}
+
+// Drawing by rows against drawing pixel by pixel ---------------------------------------------
+
+// The DIB formats a section is made in: every bit depth, 16 bits by
+// default and as 5-6-5 fields, 24 bits bottom-up, 32 bits by default and
+// with fields narrower and wider than a byte.
+struct Format {
+  const char* name;
+  WORD bits;
+  DWORD compression;
+  DWORD masks[3];
+  bool bottomUp;
+};
+constexpr Format kFormats[] = {
+    {"1", 1, BI_RGB, {}, false},
+    {"4", 4, BI_RGB, {}, false},
+    {"8 of 200 colours", 8, BI_RGB, {}, false},
+    {"16", 16, BI_RGB, {}, false},
+    {"16 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, false},
+    {"24 bottom-up", 24, BI_RGB, {}, true},
+    {"32", 32, BI_RGB, {}, false},
+    {"32 3-3-2", 32, BI_BITFIELDS, {0xE0, 0x1C, 0x03}, false},
+    {"32 10-10-10", 32, BI_BITFIELDS, {0x3FF00000, 0x000FFC00, 0x000003FF}, false},
+};
+
+// Bytes that look random, the same for a seed on every run.
+struct Noise {
+  uint32_t state;
+  BYTE Next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<BYTE>(state >> 24);
+  }
+};
+
+// A DIB section of a format selected into a memory context, every byte of
+// its bits (alpha and padding too) noise; palettes of noise, the 4-bit one
+// with two equal colours and the 8-bit one shorter than its pixels reach.
+struct Section {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  BYTE* bits = nullptr;
+  size_t size = 0;
+  Section(const Format& format, LONG width, LONG height, uint32_t seed) {
+    struct Info {
+      BITMAPINFOHEADER header;
+      RGBQUAD colors[256];
+    } info{};
+    Noise noise{seed};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = format.bottomUp ? height : -height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = format.bits;
+    info.header.biCompression = format.compression;
+    if (format.compression == BI_BITFIELDS) std::memcpy(info.colors, format.masks, sizeof format.masks);
+    if (format.bits == 1) info.colors[1] = RGBQUAD{255, 255, 255, 0};
+    if (format.bits == 4 || format.bits == 8) {
+      info.header.biClrUsed = format.bits == 8 ? 200 : 0;
+      for (RGBQUAD& quad : info.colors) quad = RGBQUAD{noise.Next(), noise.Next(), noise.Next(), 0};
+      info.colors[9] = info.colors[3];
+    }
+    void* made = nullptr;
+    bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &made, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+    bits = static_cast<BYTE*>(made);
+    size = ((static_cast<size_t>(width) * format.bits + 31) / 32) * 4 * static_cast<size_t>(height);
+    for (size_t i = 0; bits != nullptr && i < size; ++i) bits[i] = noise.Next();
+  }
+  ~Section() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  std::vector<BYTE> Bits() const { return std::vector<BYTE>(bits, bits + size); }
+  void Restore(const std::vector<BYTE>& saved) const { std::memcpy(bits, saved.data(), size); }
+};
+
+// Where two sets of bits first differ; empty when they are the same.
+std::string FirstDifference(const std::vector<BYTE>& byPixel, const std::vector<BYTE>& byRow) {
+  for (size_t i = 0; i < byPixel.size() && i < byRow.size(); ++i)
+    if (byPixel[i] != byRow[i])
+      return "byte " + std::to_string(i) + ": " + std::to_string(byPixel[i]) + " by pixel, " +
+             std::to_string(byRow[i]) + " by rows";
+  return byPixel.size() == byRow.size() ? "" : "sizes differ";
+}
+
+// Draws on the target pixel by pixel and then, from the same pixels, by
+// rows: the bits must be the same, and, on a target of direct colours,
+// changed from what they were (a palette's nearest colour may well be the
+// one a pixel had).
+template <typename Draw>
+void ExpectRowsDrawAsPixels(const Section& target, Draw draw, bool changes) {
+  const std::vector<BYTE> before = target.Bits();
+  pal::gdi::DrawPixelByPixel(true);
+  const BOOL drawnByPixel = draw();
+  pal::gdi::DrawPixelByPixel(false);
+  const std::vector<BYTE> byPixel = target.Bits();
+  target.Restore(before);
+  EXPECT_EQ(draw(), drawnByPixel);
+  EXPECT_EQ(FirstDifference(byPixel, target.Bits()), "");
+  if (changes) {
+    EXPECT_NE(byPixel, before) << "nothing drawn";
+  }
+}
+
+constexpr LONG kTargetWidth = 24, kTargetHeight = 16;
+constexpr LONG kSourceWidth = 20, kSourceHeight = 14;
+
+// Where a blit goes and what it takes: inside both bitmaps, reaching past
+// every edge of both, under a clip, stretched up and down (nearest pixel,
+// and down by the block's mean), and through a transparent colour.
+struct BlitCase {
+  const char* name;
+  RECT dest, src;
+  bool clip = false;
+  bool halftone = false;
+  bool transparent = false;
+};
+const BlitCase kBlitCases[] = {
+    {"inside", {3, 2, 15, 11}, {1, 1, 13, 10}},
+    {"past every edge", {-4, -3, 26, 19}, {-2, -1, 28, 21}},
+    {"clipped", {0, 0, 24, 16}, {0, 0, 24, 16}, true},
+    {"stretched up", {0, 0, 24, 16}, {2, 1, 9, 6}},
+    {"shrunk", {1, 1, 10, 7}, {0, 0, 20, 14}},
+    {"shrunk, halftone", {1, 1, 10, 7}, {0, 0, 20, 14}, false, true},
+    {"transparent", {-2, 1, 19, 14}, {0, 0, 20, 14}, false, false, true},
+};
+
+// Every raster operation a bitmap's pixels are drawn with by name, and one
+// only the generic ternary operation draws (PSDPxax).
+constexpr DWORD kSourceOperations[] = {SRCCOPY,    SRCAND,     SRCPAINT, SRCINVERT, NOTSRCCOPY, MERGEPAINT,
+                                       0x00440328 /* SRCERASE */, 0x001100A6 /* NOTSRCERASE */,
+                                       0x00C000CA /* MERGECOPY */, 0x00FB0A09 /* PATPAINT */, 0x00B8074A};
+
+BOOL DrawBlit(const Section& target, const Section& source, const BlitCase& blit, DWORD rop) {
+  const RECT d = blit.dest, s = blit.src;
+  if (blit.transparent) {
+    pal::Raster colours;
+    pal::BitmapRaster(source.bitmap, colours);
+    return GdiTransparentBlt(target.dc, d.left, d.top, d.right - d.left, d.bottom - d.top, source.dc, s.left, s.top,
+                             s.right - s.left, s.bottom - s.top, colours.At(2, 3));
+  }
+  return StretchBlt(target.dc, d.left, d.top, d.right - d.left, d.bottom - d.top, source.dc, s.left, s.top,
+                    s.right - s.left, s.bottom - s.top, rop);
+}
+
+// A blit by rows writes what the generic operation writes pixel by pixel,
+// between every two formats and for every operation the rows know.
+TEST(RasterRowsTest, BlitsWriteWhatThePixelByPixelPathWrites) {
+  for (const Format& to : kFormats) {
+    for (const Format& from : kFormats) {
+      for (const BlitCase& blit : kBlitCases) {
+        // Every operation between a few source formats; between the
+        // others, a copy and a mask.
+        const bool everyOperation = (from.bits == 1 || from.bits == 8 || std::string(from.name) == "32") &&
+                                    !blit.transparent && !blit.halftone;
+        for (const DWORD rop : kSourceOperations) {
+          if (!everyOperation && rop != SRCCOPY && rop != SRCAND) continue;
+          if (blit.transparent && rop != SRCCOPY) continue;
+          SCOPED_TRACE(std::string(from.name) + " onto " + to.name + ", " + blit.name + ", rop " + std::to_string(rop));
+          Section target(to, kTargetWidth, kTargetHeight, 7);
+          Section source(from, kSourceWidth, kSourceHeight, 11);
+          HBRUSH brush = CreateSolidBrush(RGB(200, 30, 90));
+          HGDIOBJ oldBrush = SelectObject(target.dc, brush);
+          SetBkColor(source.dc, RGB(0, 0, 0));  // colour to monochrome: black is white
+          SetTextColor(target.dc, RGB(10, 120, 250));
+          SetBkColor(target.dc, RGB(250, 240, 5));
+          if (blit.halftone) SetStretchBltMode(target.dc, HALFTONE);
+          HRGN clip = blit.clip ? CreateRectRgn(5, 4, 17, 12) : nullptr;
+          if (clip != nullptr) SelectClipRgn(target.dc, clip);
+          ExpectRowsDrawAsPixels(target, [&] { return DrawBlit(target, source, blit, rop); }, to.bits > 8);
+          if (clip != nullptr) DeleteObject(clip);
+          SelectObject(target.dc, oldBrush);
+          DeleteObject(brush);
+        }
+      }
+    }
+  }
+}
+
+// Fills by a pattern operation, a pattern brush's tiles, a filled and
+// outlined figure and a stretched DIB, on every format.
+TEST(RasterRowsTest, FillsWriteWhatThePixelByPixelPathWrites) {
+  constexpr DWORD kPatternOperations[] = {PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS, 0x000A0329 /* DPna */};
+  const Format tile{"8", 8, BI_RGB, {}, false};
+  Section pattern(tile, 5, 3, 23);
+  HBRUSH tiles = CreatePatternBrush(pattern.bitmap);
+  ASSERT_NE(tiles, nullptr);
+  struct Dib {
+    BITMAPINFOHEADER header;
+    BYTE bits[20 * 4];  // rows of 6 pixels padded to 20 bytes
+  } dib{};
+  dib.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 6, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  Noise noise{31};
+  for (BYTE& byte : dib.bits) byte = noise.Next();
+  for (const Format& to : kFormats) {
+    SCOPED_TRACE(to.name);
+    Section target(to, kTargetWidth, kTargetHeight, 5);
+    const bool direct = to.bits > 8;
+    HBRUSH brush = CreateSolidBrush(RGB(90, 200, 30));
+    HGDIOBJ oldBrush = SelectObject(target.dc, brush);
+    for (const DWORD rop : kPatternOperations) {
+      SCOPED_TRACE(rop);
+      ExpectRowsDrawAsPixels(target, [&] { return PatBlt(target.dc, -3, 2, 20, 30, rop); }, direct);
+    }
+    HRGN clip = CreateRectRgn(2, 3, 20, 13);
+    SelectClipRgn(target.dc, clip);
+    ExpectRowsDrawAsPixels(target, [&] {
+      const RECT area{1, 1, 23, 15};
+      return static_cast<BOOL>(FillRect(target.dc, &area, tiles));
+    }, direct);
+    SelectClipRgn(target.dc, nullptr);
+    DeleteObject(clip);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(250, 250, 10));
+    HGDIOBJ oldPen = SelectObject(target.dc, pen);
+    ExpectRowsDrawAsPixels(target, [&] {
+      const POINT star[] = {{12, -2}, {16, 20}, {-3, 6}, {27, 6}, {6, 20}};
+      return Polygon(target.dc, star, 5);
+    }, direct);
+    SelectObject(target.dc, oldPen);
+    DeleteObject(pen);
+    ExpectRowsDrawAsPixels(target, [&] {
+      return static_cast<BOOL>(StretchDIBits(target.dc, -2, 3, 17, 9, 0, 0, 6, 4, dib.bits,
+                                             reinterpret_cast<BITMAPINFO*>(&dib), DIB_RGB_COLORS, SRCCOPY) != 0);
+    }, direct);
+    SelectObject(target.dc, oldBrush);
+    DeleteObject(brush);
+    // And the colours read back.
+    pal::Raster byPixel, byRow;
+    pal::gdi::DrawPixelByPixel(true);
+    ASSERT_TRUE(pal::BitmapRaster(target.bitmap, byPixel));
+    pal::gdi::DrawPixelByPixel(false);
+    ASSERT_TRUE(pal::BitmapRaster(target.bitmap, byRow));
+    EXPECT_EQ(byRow.pixels, byPixel.pixels);
+  }
+  DeleteObject(tiles);
+}
+
+// A window's screen as the target and as the source of a blit, by rows
+// and pixel by pixel.
+TEST(RasterRowsTest, AWindowsPixelsDrawTheSameByRows) {
+  HWND window = MakeFillingWindow();
+  const Format format{"32", 32, BI_RGB, {}, false};
+  Section source(format, kSourceWidth, kSourceHeight, 3);
+  Section copy(format, kTargetWidth, kTargetHeight, 4);
+  auto draw = [&](bool byPixel) {
+    pal::gdi::DrawPixelByPixel(byPixel);
+    HDC dc = GetDC(window);
+    HRGN clip = CreateRectRgn(1, 1, 9, 7);
+    SelectClipRgn(dc, clip);
+    StretchBlt(dc, -1, 0, 13, 9, source.dc, 2, 2, 9, 5, SRCCOPY);
+    PatBlt(dc, 2, 2, 4, 4, DSTINVERT);
+    BitBlt(copy.dc, 1, 1, 10, 8, dc, 0, 0, SRCINVERT);
+    ReleaseDC(window, dc);
+    DeleteObject(clip);
+    pal::gdi::DrawPixelByPixel(false);
+    pal::Raster shown;
+    EXPECT_TRUE(pal::LastPaintRaster(window, shown));
+    return shown.pixels;
+  };
+  const std::vector<BYTE> before = copy.Bits();
+  const std::vector<COLORREF> byPixel = draw(true);
+  const std::vector<BYTE> copiedByPixel = copy.Bits();
+  copy.Restore(before);
+  EXPECT_EQ(draw(false), byPixel);
+  EXPECT_EQ(FirstDifference(copiedByPixel, copy.Bits()), "");
+  EXPECT_NE(byPixel[2 * 10 + 2], GetSysColor(COLOR_BTNFACE));
   DestroyWindow(window);
 }
 
