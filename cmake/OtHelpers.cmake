@@ -110,6 +110,41 @@ function(ot_precompile_std_headers)
   endforeach()
 endfunction()
 
+# Above the stand-in, nearly every file includes <windows.h>, itself or
+# through the framework's headers, and parsing it and the standard headers
+# again for each batch was most of the front end of the libraries that had
+# no precompiled header. So the framework and everything built on it compile
+# over one holding both: those libraries then compiled in about a fifth less
+# time, in both builds. A precompiled header serves only files compiled with
+# the options it was, so there are two: the framework's (otpf_common owns
+# it), reused by the libraries compiled as it is, and ot_hidden_pch's, for
+# the plug-ins' stages, which hide their symbols.
+set(OT_WINDOWS_PCH ${OT_PRODUCT_PCH} <windows.h> <winspool.h>)
+set(OT_HIDDEN_OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden)
+
+# ot_reuse_windows_pch(<target>... [HIDDEN])
+# HIDDEN: the targets are compiled with OT_HIDDEN_OPTIONS (given here).
+function(ot_reuse_windows_pch)
+  cmake_parse_arguments(ARG "HIDDEN" "" "" ${ARGN})
+  set(owner otpf_common)
+  if(ARG_HIDDEN)
+    set(owner ot_hidden_pch)
+    if(NOT TARGET ot_hidden_pch)
+      set(source ${PROJECT_BINARY_DIR}/ot_hidden_pch.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "// Owns the precompiled header of the plug-ins' stages.\n")
+      add_library(ot_hidden_pch OBJECT ${source})
+      target_compile_options(ot_hidden_pch PRIVATE ${OT_HIDDEN_OPTIONS})
+      target_precompile_headers(ot_hidden_pch PRIVATE ${OT_WINDOWS_PCH})
+    endif()
+  endif()
+  foreach(target ${ARG_UNPARSED_ARGUMENTS})
+    if(ARG_HIDDEN)
+      target_compile_options(${target} PRIVATE ${OT_HIDDEN_OPTIONS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endforeach()
+endfunction()
+
 # ot_compile_in_batches(<target> <batch-size> [REUSE_FROM <target>] [<header>...])
 function(ot_compile_in_batches target batch)
   cmake_parse_arguments(ARG "" "REUSE_FROM" "" ${ARGN})
