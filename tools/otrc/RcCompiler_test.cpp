@@ -17,6 +17,7 @@
 #include "pal/base/utf.h"
 #include <windows.h>
 #include <winver.h>
+#include "pf/common/LittleEndian.h"
 #include "tests/support/MachineRoot.h"
 
 namespace fs = std::filesystem;
@@ -272,8 +273,8 @@ TEST_F(RcCompilerTest, BitmapsIconsAndDataRoundTrip) {
   const auto group = Resource(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
   ASSERT_EQ(group.size(), 6u + 2 * 14);
   EXPECT_EQ(group[4], 2);  // image count
-  const WORD firstId = static_cast<WORD>(group[6 + 12] | (group[6 + 13] << 8));
-  const WORD secondId = static_cast<WORD>(group[20 + 12] | (group[20 + 13] << 8));
+  const WORD firstId = Otpf::ReadLe16(&group[6 + 12]);
+  const WORD secondId = Otpf::ReadLe16(&group[20 + 12]);
   EXPECT_EQ(group[6], 16);       // width of the first image
   EXPECT_EQ(group[6 + 8], 11);   // its size in bytes
   const auto first = Resource(module, MAKEINTRESOURCEW(firstId), RT_ICON);
@@ -294,7 +295,7 @@ TEST_F(RcCompilerTest, VersionInfoIsWalkedByTheVersionFunctions) {
   HMODULE plain = Load(Compile("1 VERSIONINFO BEGIN VALUE \"A\", \"b\" END\n"));
   const std::vector<BYTE> small = Resource(plain, MAKEINTRESOURCEW(1), RT_VERSION);
   ASSERT_EQ(small.size(), 108u);
-  EXPECT_EQ(small[0] | small[1] << 8, 108);
+  EXPECT_EQ(Otpf::ReadLe16(small.data()), 108);
   EXPECT_EQ(small[2], 52) << "the fixed information's size";
   EXPECT_EQ(std::vector<BYTE>(small.begin() + 40, small.begin() + 44), (std::vector<BYTE>{0xBD, 0x04, 0xEF, 0xFE}));
   EXPECT_EQ(std::vector<BYTE>(small.begin() + 92, small.end()),
@@ -400,7 +401,7 @@ TEST_F(RcCompilerTest, AVersionResourceClaimingMoreThanItHoldsIsWalkedInsideTheC
   // Exactly the copy's size, so a read past it is the sanitiser's to see.
   auto info = std::make_unique<BYTE[]>(28);
   ASSERT_TRUE(GetFileVersionInfoW(file, handle, 28, info.get()));
-  EXPECT_EQ(info[0] | info[1] << 8, 28) << "the copy's length word says what it holds";
+  EXPECT_EQ(Otpf::ReadLe16(info.get()), 28) << "the copy's length word says what it holds";
   LPVOID value = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(info.get(), W("\\B"), &value, &length));
