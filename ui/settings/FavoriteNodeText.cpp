@@ -211,6 +211,18 @@ WString StripTitlePlaceholders(const WString& text) {
   return out.substr(first, out.find_last_not_of(W(' ')) + 1 - first);
 }
 
+namespace {
+
+// A length's node after its mark, in the user's unit: the title without its
+// placeholders and the description's unit, then the value as the rule
+// formats it.
+WString LengthNodeText(IDataMgr* dataMgr, const WString& title, const LengthRule& rule, INT32 value) {
+  return LengthTitle(dataMgr, StripTitlePlaceholders(RemoveNewlines(title)), false) + kSeparator +
+         FormatLength(dataMgr, rule, value, false);
+}
+
+}  // namespace
+
 WString JoinSeparatorLocations(CFavoriteDataCache* cache) {
   WString list;
   for (int i = 1; i <= 20; ++i) {
@@ -309,8 +321,7 @@ WString CNodeItem_Favorite_Text::MakeNodeText() {
   const LengthRule* rule = FindLengthRule(feature);
   INT32 number = 0;
   if (rule != nullptr && !value.empty() && ParseDecimalInt(WideToUtf8(value).c_str(), &number))
-    return MarkFor(isDefault) + LengthTitle(m_dataMgr, StripTitlePlaceholders(RemoveNewlines(DisplayForm(title))), false) +
-           kSeparator + FormatLength(m_dataMgr, *rule, number, false);
+    return MarkFor(isDefault) + LengthNodeText(m_dataMgr, DisplayForm(title), *rule, number);
   return MarkFor(isDefault) + DisplayForm(title) + kSeparator + value;
 }
 
@@ -362,8 +373,7 @@ WString CNodeItem_Favorite_Number_FinishingSizeLengthAndWidth::MakeNodeText() {
   std::vector<std::string> defaults;
   const bool isDefault = FAILED(m_dataMgr->GetFeatureAttributeValues("FinishingSize", "DefaultOption", defaults)) ||
                          defaults.empty() || defaults.front() == current;
-  return MarkFor(isDefault) + LengthTitle(m_dataMgr, StripTitlePlaceholders(RemoveNewlines(DisplayForm(title))), false) +
-         kSeparator + FormatLength(m_dataMgr, *rule, length, false);
+  return MarkFor(isDefault) + LengthNodeText(m_dataMgr, DisplayForm(title), *rule, length);
 }
 
 WString CNodeItem_Favorite_Color::MakeNodeText() {
