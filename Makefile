@@ -43,7 +43,7 @@ TSAN_SUITES ?= ModuleTest PmcModuleTest PmcMemoryTest ThreadStaticsTest PmcLogTe
   V3SessionTest EndToEndTest NetworkHelperTest SocketApiTest DataGramSocketTest LastError Nls RegistryTest \
   CriticalSection CriticalSectionTest Interlocked ThreadLocalTest Token WindowTest ProcessIdentity LogTest \
   WatermarkStores DxdFileInfoTest CriticalSection2Test ResourceHandlerTest SettingsLockTest DdmEscapeInterfaceTest \
-  DrawingThreadsTest DocEventDispatch
+  DrawingThreadsTest DocEventDispatch KeptScreenFontsTest
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_TSAN=ON
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS) --target otmgmt_test otpal_test otmgmt otmgmtload otmgmtprobe ndq \

@@ -38,6 +38,15 @@ void SetDisplayDpi(int dpiX, int dpiY);
 // built from text do not depend on the fonts of the machine.
 void SetTextPathBoxes(bool boxes);
 
+// Whether screen contexts share the TrueType realisations the process keeps
+// (on unless turned off); turned off, each context realises its own and the
+// kept ones are let go, so that tests compare text with and without them.
+void SetKeepScreenFonts(bool keep);
+
+// How many TrueType faces the process has realised (opened at a size) for
+// text so far, fallback faces included.
+size_t TrueTypeFacesRealized();
+
 // The GDI objects alive that are no stock objects: pens, brushes, fonts,
 // regions and bitmaps that someone made and has not deleted yet.
 size_t LiveGdiObjectCount();

@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -317,7 +319,10 @@ class FreeTypeGlyphs : public pal::GlyphSource {
   LONG m_escapement;
 };
 
-// The logical font realised for one call.
+// The logical font realised for a context. A screen context's TrueType
+// realisation is kept for the process and shared by every context (on any
+// thread) that asks for the same; what it fills in as it is used is guarded:
+// the advances by FreeType's lock, the fallbacks by their own.
 struct Realized {
   bool device = false;
   ULONG face = 0;
@@ -338,7 +343,8 @@ struct Realized {
   bool hasTarget = false;
   int dpi = 0;
   // Faces that draw what this one lacks, realised at its size, by file and
-  // face index.
+  // face index; each stays while this one does, so a pointer to it does.
+  mutable std::mutex fallbackLock;
   mutable std::map<std::string, std::shared_ptr<Realized>> fallbacks;
   // A device font's TrueType faces of the printer's substitution table,
   // read once.
@@ -450,10 +456,13 @@ ULONG TrueTypeUniq(const std::string& realisation) {
   return known->ids.emplace(realisation, 0x10000 + static_cast<ULONG>(known->ids.size())).first->second;
 }
 
+std::atomic<size_t> g_trueTypeRealized{0};
+
 // A TrueType face of a file (its `index` in a collection) realised at the
 // height for the driver's FONTOBJ; the glyphs it hands the driver turn with
 // the logical font's escapement.
 bool RealizeTrueType(const std::string& path, int index, const FaceFile& names, LONG height, int dpi, Realized& out) {
+  g_trueTypeRealized.fetch_add(1, std::memory_order_relaxed);
   {
     std::lock_guard guard(Ft().lock);
     if (Ft().library == nullptr || FT_New_Face(Ft().library, path.c_str(), index, &out.ft) != 0) {
@@ -503,13 +512,96 @@ const FaceFile* NamedFace(const std::vector<FaceFile>& faces, const std::u16stri
   return chosen;
 }
 
-bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
+// Screen contexts' TrueType realisations, kept for the process: a property
+// sheet makes and deletes screen contexts all the time, and each would open
+// and size its face again. Named by everything the realisation is made
+// from: the logical font, the resolution and the face file chosen (a machine
+// root's Fonts folder can choose another file for the same name, and a file
+// made again in the same place is another file). The least recently used
+// go first once there are more than a few, those no context still holds
+// before the others.
+struct KeptScreenFaces {
+  static constexpr size_t kMost = 32;
+  std::mutex lock;
+  bool keep = true;
+  std::list<std::pair<std::string, std::shared_ptr<Realized>>> used;  // the latest first
+};
+KeptScreenFaces& ScreenFaces() {
+  static auto* kept = new KeptScreenFaces;
+  return *kept;
+}
+
+// The name a screen realisation is kept by; empty when the file cannot be
+// told apart from another (it is realised afresh then).
+std::string ScreenFaceKey(const LOGFONTW& logFont, int dpi, const std::string& path, int index) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return {};
+  const int64_t identity[] = {static_cast<int64_t>(file.st_dev), static_cast<int64_t>(file.st_ino),
+                              static_cast<int64_t>(file.st_size), static_cast<int64_t>(file.st_mtim.tv_sec),
+                              static_cast<int64_t>(file.st_mtim.tv_nsec), dpi, index};
+  std::string key(reinterpret_cast<const char*>(&logFont), sizeof logFont);
+  key.append(reinterpret_cast<const char*>(identity), sizeof identity);
+  return key + path;
+}
+
+// A screen context's TrueType face: the kept one for the same font,
+// resolution and file, else `made` realised and kept. FreeType's lock is
+// never taken under the cache's: a face is realised, and one pushed out
+// closed, outside it.
+std::shared_ptr<Realized> ScreenFace(std::shared_ptr<Realized> made, const FaceFile& chosen, LONG height) {
+  KeptScreenFaces& kept = ScreenFaces();
+  const std::string key = ScreenFaceKey(made->logFont, made->dpi, chosen.path, 0);
+  const auto find = [&]() -> std::shared_ptr<Realized> {
+    if (!kept.keep) return nullptr;
+    for (auto at = kept.used.begin(); at != kept.used.end(); ++at)
+      if (at->first == key) {
+        kept.used.splice(kept.used.begin(), kept.used, at);
+        return at->second;
+      }
+    return nullptr;
+  };
+  if (!key.empty()) {
+    std::lock_guard guard(kept.lock);
+    if (auto found = find()) return found;
+  }
+  if (!RealizeTrueType(chosen.path, 0, chosen, height, made->dpi, *made)) return nullptr;
+  if (key.empty()) return made;
+  std::vector<std::shared_ptr<Realized>> dropped;  // closed once the lock is let go
+  std::lock_guard guard(kept.lock);
+  if (!kept.keep) return made;
+  if (auto found = find()) {
+    // Another thread realised the same meanwhile: every context shares theirs.
+    dropped.push_back(std::move(made));
+    return found;
+  }
+  kept.used.emplace_front(key, made);
+  while (kept.used.size() > KeptScreenFaces::kMost) {
+    auto last = std::prev(kept.used.end());
+    for (auto at = last;; --at) {
+      if (at->second.use_count() == 1) {
+        last = at;
+        break;
+      }
+      if (at == kept.used.begin()) break;
+    }
+    dropped.push_back(std::move(last->second));
+    kept.used.erase(last);
+  }
+  return made;
+}
+
+std::shared_ptr<Realized> RealizeFontAfresh(HDC hdc, const DcState& state, int dpi) {
+  const auto made = std::make_shared<Realized>();
+  Realized& out = *made;
   if (state.font == nullptr ||
       GetObjectW(state.font, sizeof out.logFont, &out.logFont) != static_cast<int>(sizeof out.logFont))
     out.logFont = LOGFONTW{};
   out.hasTarget = pal::gdi::PrinterDcTarget(hdc, out.target);
+  // A context without a device keeps nothing of one (its realisation may
+  // be another context's too).
+  if (!out.hasTarget) out.target = DeviceTarget{};
+  out.dpi = dpi;
   const std::u16string wanted = Fold(reinterpret_cast<const char16_t*>(out.logFont.lfFaceName));
-  const int dpi = DeviceLogPixelsY(hdc);
   const LONG defaultHeight = -MulDiv(12, dpi, 72);
   const LONG height = out.logFont.lfHeight != 0 ? out.logFont.lfHeight : defaultHeight;
   std::vector<const IFIMETRICS*> deviceFonts;
@@ -542,7 +634,7 @@ bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
       // The device draws the characters from this transform alone: it
       // carries the escapement, counter-clockwise on the page.
       out.object = pal::CreateFontObj(fields, ifi, ifi->cjThis, TurnedScale(scale, out.logFont.lfEscapement), nullptr);
-      return out.object != nullptr;
+      return out.object != nullptr ? made : nullptr;
     }
   }
   // A TrueType face: the named one (its full or family name), the style the
@@ -554,15 +646,17 @@ bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
   if (chosen == nullptr && !faces.empty()) chosen = &faces.front();
   if (chosen == nullptr) {
     SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
+    return nullptr;
   }
-  return RealizeTrueType(chosen->path, 0, *chosen, height, dpi, out);
+  if (!out.hasTarget) return ScreenFace(made, *chosen, height);
+  return RealizeTrueType(chosen->path, 0, *chosen, height, dpi, out) ? made : nullptr;
 }
 
 // The context's font, realised once for its logical font, resolution and
 // device and kept with the context: text that is measured word by word does
 // not open the face again for every word. A new font, resolution or device
-// (after a reset) realises it afresh.
+// (after a reset) realises it afresh, or takes the process's kept one on a
+// screen context.
 std::shared_ptr<Realized> RealizeFont(HDC hdc, const DcState& state) {
   LOGFONTW logFont{};
   if (state.font == nullptr || GetObjectW(state.font, sizeof logFont, &logFont) != static_cast<int>(sizeof logFont))
@@ -576,9 +670,8 @@ std::shared_ptr<Realized> RealizeFont(HDC hdc, const DcState& state) {
                                             kept->target.functions == target.functions));
     if (sameDevice && kept->dpi == dpi && std::memcmp(&kept->logFont, &logFont, sizeof logFont) == 0) return kept;
   }
-  auto made = std::make_shared<Realized>();
-  if (!RealizeFontAfresh(hdc, state, *made)) return nullptr;
-  made->dpi = dpi;
+  std::shared_ptr<Realized> made = RealizeFontAfresh(hdc, state, dpi);
+  if (!made) return nullptr;
   state.realizedFont = made;
   return made;
 }
@@ -768,9 +861,12 @@ std::vector<FaceFile> SubstitutionTableFaces(const Realized& device) {
 }
 
 // A face of a file realised at the primary font's size and turn, kept with
-// it; null when it cannot be.
+// it; null when it cannot be. The primary may be shared by contexts on
+// several threads: its fallbacks are looked up and made under its own lock,
+// which comes before FreeType's.
 const Realized* KeptFallback(const Realized& primary, const std::string& path, int index, const FaceFile& names) {
   const std::string key = path + "#" + std::to_string(index);
+  std::lock_guard guard(primary.fallbackLock);
   const auto kept = primary.fallbacks.find(key);
   if (kept != primary.fallbacks.end()) return kept->second.get();
   auto made = std::make_shared<Realized>();
@@ -973,6 +1069,16 @@ BOOL TextIntoPath(HDC hdc, DcState& state, int x, int y, LPCWSTR text, UINT coun
 namespace pal {
 
 void SetTextPathBoxes(bool boxes) { g_textPathBoxes.store(boxes); }
+
+void SetKeepScreenFonts(bool keep) {
+  KeptScreenFaces& kept = ScreenFaces();
+  std::list<std::pair<std::string, std::shared_ptr<Realized>>> dropped;  // closed once the lock is let go
+  std::lock_guard guard(kept.lock);
+  kept.keep = keep;
+  if (!keep) dropped.swap(kept.used);
+}
+
+size_t TrueTypeFacesRealized() { return g_trueTypeRealized.load(); }
 
 }  // namespace pal
 
