@@ -447,7 +447,14 @@ bool ExpandNode(HWND hwnd, TreeNode* node, UINT code) {
 }
 
 void SetTreeItem(TreeNode& node, const TVITEMW& in) {
-  if ((in.mask & TVIF_TEXT) && in.pszText != LPSTR_TEXTCALLBACKW) node.text = in.pszText ? WString(in.pszText) : WString();
+  // Written over the node's own text: a sheet sets every item's text again
+  // after each change, and the text mostly fits where the last one was.
+  if ((in.mask & TVIF_TEXT) && in.pszText != LPSTR_TEXTCALLBACKW) {
+    if (in.pszText != nullptr)
+      node.text.assign(in.pszText);
+    else
+      node.text.clear();
+  }
   if (in.mask & TVIF_IMAGE) node.image = in.iImage;
   if (in.mask & TVIF_SELECTEDIMAGE) node.selectedImage = in.iSelectedImage;
   if (in.mask & TVIF_PARAM) node.param = in.lParam;

@@ -11,11 +11,13 @@
 namespace pal::cpsui {
 namespace {
 
-WString TextOf(LPCWSTR text) {
-  if (text == nullptr) return WString();
+// The caller's text, read where the caller keeps it (it lives as long as the
+// sheet); "" for none.
+LPCWSTR TextOf(LPCWSTR text) {
+  if (text == nullptr) return u"";
   // A resource id of the common UI's own strings: none is loaded here.
-  if (IS_INTRESOURCE(text)) return WString();
-  return WString(text);
+  if (IS_INTRESOURCE(text)) return u"";
+  return text;
 }
 
 pal::dlg::DialogItem Item(DWORD id, pal::dlg::SzOrOrd windowClass, DWORD style, SHORT x, SHORT y, SHORT cx, SHORT cy) {
@@ -63,19 +65,28 @@ bool ValidSel(const OPTITEM& item) {
          item.Sel < item.pOptType->Count;
 }
 
-// What the tree shows of an item: its name and, after ": ", its value.
-WString ItemText(const OPTITEM& item) {
-  WString text = TextOf(item.pName);
+// What the tree shows of an item: its name and, after ": ", its value. The
+// text is written over `text`, so that one buffer serves a whole tree.
+void ItemText(const OPTITEM& item, WString& text) {
+  text.assign(TextOf(item.pName));
   const OPTTYPE* type = item.pOptType;
-  if (type == nullptr || type->Type == TVOT_PUSHBUTTON) return text;
+  if (type == nullptr || type->Type == TVOT_PUSHBUTTON) return;
   if (type->Type == TVOT_UDARROW) {
-    text += u": " + pal::utf::ToUtf16(std::to_string(item.Sel));
-    const WString unit = type->Count > 0 && type->pOptParam ? TextOf(type->pOptParam[0].pData) : WString();
-    if (!unit.empty()) text += u" " + unit;
-    return text;
+    char digits[16];
+    char* const end = std::to_chars(digits, digits + sizeof digits, item.Sel).ptr;
+    text += u": ";
+    text.append(digits, end);
+    const WStringView unit = type->Count > 0 && type->pOptParam ? TextOf(type->pOptParam[0].pData) : u"";
+    if (!unit.empty()) {
+      text += u' ';
+      text += unit;
+    }
+    return;
   }
-  if (ValidSel(item)) text += u": " + TextOf(type->pOptParam[item.Sel].pData);
-  return text;
+  if (ValidSel(item)) {
+    text += u": ";
+    text += TextOf(type->pOptParam[item.Sel].pData);
+  }
 }
 
 bool HasWarning(const OPTITEM& item) {
@@ -275,12 +286,12 @@ void TreePage::BuildTree() {
   m_showing = true;
   SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   m_nodes.assign(m_sheet.cOptItem, nullptr);
-  const WString rootText = TextOf(m_sheet.pOptItemName);
+  const LPCWSTR rootText = TextOf(m_sheet.pOptItemName);
   TVINSERTSTRUCTW insert{};
   insert.hParent = TVI_ROOT;
   insert.hInsertAfter = TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
-  insert.item.pszText = const_cast<LPWSTR>(rootText.c_str());
+  insert.item.pszText = const_cast<LPWSTR>(rootText);
   insert.item.lParam = kRootParam;
   insert.item.state = TVIS_EXPANDED;
   insert.item.stateMask = TVIS_EXPANDED;
@@ -288,11 +299,12 @@ void TreePage::BuildTree() {
   // Each item nests under the nearest item before it with a lower level.
   std::vector<std::pair<int, HTREEITEM>> parents;
   const std::vector<bool> shown = ShownItems();
+  WString text;
   for (WORD i = 0; i < m_sheet.cOptItem; ++i) {
     const OPTITEM& item = m_sheet.pOptItem[i];
     if (!shown[i]) continue;
     while (!parents.empty() && parents.back().first >= item.Level) parents.pop_back();
-    const WString text = ItemText(item);
+    ItemText(item, text);
     insert.hParent = parents.empty() ? root : parents.back().second;
     insert.item.pszText = const_cast<LPWSTR>(text.c_str());
     insert.item.lParam = i;
@@ -329,10 +341,11 @@ std::vector<bool> TreePage::ShownItems() const {
 }
 
 void TreePage::ShowItemTexts() {
+  WString text;
   for (WORD i = 0; i < m_sheet.cOptItem && i < m_nodes.size(); ++i) {
     if (m_nodes[i] == nullptr) continue;
     const OPTITEM& item = m_sheet.pOptItem[i];
-    const WString text = ItemText(item);
+    ItemText(item, text);
     TVITEMW update{};
     update.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_STATE;
     update.hItem = m_nodes[i];
@@ -362,8 +375,7 @@ void TreePage::ShowControls() {
       SendMessageW(combo, CB_RESETCONTENT, 0, 0);
       for (WORD i = 0; i < type.Count; ++i) {
         if (type.pOptParam[i].Flags & OPTPF_HIDE) continue;
-        const WString text = TextOf(type.pOptParam[i].pData);
-        const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TextOf(type.pOptParam[i].pData)));
         SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), i);
         if (i == item->Sel) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
       }
@@ -379,7 +391,7 @@ void TreePage::ShowControls() {
       Show(edit, true);
       Show(upDown, true);
     } else if (type.Type == TVOT_PUSHBUTTON) {
-      SetWindowTextW(push, TextOf(item->pName).c_str());
+      SetWindowTextW(push, TextOf(item->pName));
       EnableWindow(push, enabled);
       Show(push, true);
     }
@@ -387,11 +399,11 @@ void TreePage::ShowControls() {
   if (item != nullptr && item->pExtChkBox != nullptr && (item->Flags & OPTIF_EXT_HIDE) == 0) {
     const BOOL enabled = (item->Flags & (OPTIF_EXT_DISABLED | OPTIF_DISABLED)) ? FALSE : TRUE;
     if (item->Flags & OPTIF_EXT_IS_EXTPUSH) {
-      SetWindowTextW(extPush, TextOf(item->pExtPush->pTitle).c_str());
+      SetWindowTextW(extPush, TextOf(item->pExtPush->pTitle));
       EnableWindow(extPush, enabled);
       Show(extPush, true);
     } else {
-      SetWindowTextW(extCheck, TextOf(item->pExtChkBox->pTitle).c_str());
+      SetWindowTextW(extCheck, TextOf(item->pExtChkBox->pTitle));
       SendMessageW(extCheck, BM_SETCHECK, (item->Flags & OPTIF_ECB_CHECKED) ? BST_CHECKED : BST_UNCHECKED, 0);
       EnableWindow(extCheck, enabled);
       Show(extCheck, true);

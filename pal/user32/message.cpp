@@ -170,11 +170,16 @@ RECT ScreenRect(WindowTable& table, const Window& window) {
   return rect;
 }
 
-WString PropKey(LPCWSTR name) {
+// The name a property is kept under, read in place: the string itself, or
+// for an atom "#" and the atom's number, written into the caller's two
+// characters. Only a property newly set keeps a copy.
+WStringView PropKey(LPCWSTR name, WCHAR (&atom)[2]) {
   if (IS_INTRESOURCE(name)) {
-    return u"#" + WString(1, static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(name) & 0xFFFF));
+    atom[0] = u'#';
+    atom[1] = static_cast<WCHAR>(reinterpret_cast<ULONG_PTR>(name) & 0xFFFF);
+    return WStringView(atom, 2);
   }
-  return WString(name);
+  return WStringView(name);
 }
 
 }  // namespace
@@ -393,14 +398,15 @@ BOOL SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  WString key = pal::detail::PropKey(lpString);
+  WCHAR atom[2];
+  const WStringView key = pal::detail::PropKey(lpString, atom);
   for (auto& [name, data] : window->props) {
     if (pal::path::EqualNoCase(name, key)) {
       data = hData;
       return TRUE;
     }
   }
-  window->props.emplace_back(std::move(key), hData);
+  window->props.emplace_back(WString(key), hData);
   return TRUE;
 }
 
@@ -409,7 +415,8 @@ HANDLE GetPropW(HWND hWnd, LPCWSTR lpString) {
   std::lock_guard lock(table.Lock());
   auto window = table.Find(hWnd);
   if (!window || !lpString) return nullptr;
-  WString key = pal::detail::PropKey(lpString);
+  WCHAR atom[2];
+  const WStringView key = pal::detail::PropKey(lpString, atom);
   for (const auto& [name, data] : window->props)
     if (pal::path::EqualNoCase(name, key)) return data;
   return nullptr;
@@ -420,7 +427,8 @@ HANDLE RemovePropW(HWND hWnd, LPCWSTR lpString) {
   std::lock_guard lock(table.Lock());
   auto window = table.Find(hWnd);
   if (!window || !lpString) return nullptr;
-  WString key = pal::detail::PropKey(lpString);
+  WCHAR atom[2];
+  const WStringView key = pal::detail::PropKey(lpString, atom);
   auto& props = window->props;
   for (auto it = props.begin(); it != props.end(); ++it) {
     if (pal::path::EqualNoCase(it->first, key)) {

@@ -1,7 +1,5 @@
 #include "pf/model/CstDMM.h"
 
-#include <algorithm>
-
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
@@ -12,10 +10,7 @@ CCstDMM::~CCstDMM() = default;
 
 bool CCstDMM::HasFeature(const std::string& feature) {
   if (feature == "PageOrder") return true;
-  const char* const* names = nullptr;
-  DWORD count = 0;
-  if (m_manager == nullptr || FAILED(m_manager->GetFeatureList(&names, &count)) || names == nullptr) return false;
-  return std::any_of(names, names + count, [&feature](const char* name) { return name != nullptr && feature == name; });
+  return m_manager != nullptr && IsFeatureListed(*m_manager, feature.c_str());
 }
 
 HRESULT CCstDMM::GetFeatureNameList(std::list<std::string>& names) {

@@ -116,6 +116,15 @@ HRESULT GetFeatureNameList(IQueryCore& manager, std::list<std::string>& names) {
   return AppendFeatureNames(manager, names);
 }
 
+bool IsFeatureListed(IQueryCore& manager, const char* feature) {
+  if (feature == nullptr) return false;
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (manager.GetFeatureList(&list, &count) != S_OK || list == nullptr) return false;
+  return std::any_of(list, list + count,
+                     [feature](const char* name) { return name != nullptr && std::strcmp(name, feature) == 0; });
+}
+
 HRESULT GetOptionNameVector(IQueryCore& manager, const std::string& feature, std::vector<std::string>& names,
                             DWORD selection) {
   return AppendOptionNames(manager, feature, names, selection);

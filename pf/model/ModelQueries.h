@@ -45,6 +45,10 @@ HRESULT SetOptionInDevmode(IDeviceModelMgr& manager, DEVMODEW* devmode, DWORD si
 // empty the container first); E_FAIL when the list cannot be read.
 HRESULT GetFeatureNameVector(IQueryCore& manager, std::vector<std::string>& names);
 HRESULT GetFeatureNameList(IQueryCore& manager, std::list<std::string>& names);
+// True when the manager's feature list reads and names the feature. The list
+// is read where the manager keeps it, nothing copied: controls ask this each
+// time their state is computed. False for a null name.
+bool IsFeatureListed(IQueryCore& manager, const char* feature);
 HRESULT GetOptionNameVector(IQueryCore& manager, const std::string& feature, std::vector<std::string>& names,
                             DWORD selection);
 HRESULT GetOptionNameList(IQueryCore& manager, const std::string& feature, std::list<std::string>& names,

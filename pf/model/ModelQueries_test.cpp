@@ -97,6 +97,32 @@ TEST_F(ModelQueriesTest, ListsAppendAndIndexesCountInTheFullList) {
   EXPECT_EQ(Otpf::GetOptionIndex(manager, "Duplex", nullptr), 0u);
 }
 
+// Its feature list cannot be read.
+class UnlistingManager : public ottest::FakeDeviceModelMgr {
+ public:
+  HRESULT GetFeatureList(const char* const**, DWORD*) override { return E_FAIL; }
+};
+
+TEST_F(ModelQueriesTest, FeatureListedOnlyByItsWholeName) {
+  ottest::FakeDeviceModelMgr manager;
+  manager.AddFeature("Duplex", {"NONE", "VERTICAL"});
+  manager.AddFeature("Staple", {"Off"});
+  const struct {
+    const char* feature;
+    bool listed;
+  } cases[] = {
+      {"Duplex", true}, {"Staple", true}, {"Dup", false}, {"DuplexX", false},
+      {"duplex", false}, {"", false},    {nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Otpf::IsFeatureListed(manager, c.feature), c.listed) << (c.feature ? c.feature : "(null)");
+  ottest::FakeDeviceModelMgr empty;
+  EXPECT_FALSE(Otpf::IsFeatureListed(empty, "Duplex"));
+  UnlistingManager unlisting;
+  unlisting.AddFeature("Duplex", {"NONE"});
+  EXPECT_FALSE(Otpf::IsFeatureListed(unlisting, "Duplex"));
+}
+
 TEST_F(ModelQueriesTest, SnapshotRestoresOnlyWhatDiffers) {
   AnsweringManager manager;
   manager.AddFeature("Duplex", {"NONE", "VERTICAL"});

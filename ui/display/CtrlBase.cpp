@@ -167,9 +167,7 @@ bool CCtrlBase::Create(CToolTip* toolTip) {
 bool CCtrlBase::IsAvailable() {
   const std::string feature = LayoutFeature();
   if (feature.empty()) return false;
-  std::vector<std::string> names;
-  if (FAILED(GetFeatureNameVector(*m_dataMgr, names))) return false;
-  return std::find(names.begin(), names.end(), feature) != names.end();
+  return IsFeatureListed(*m_dataMgr, feature.c_str());
 }
 
 void CCtrlBase::SetState(int state, HWND window) {

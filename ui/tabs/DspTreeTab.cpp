@@ -106,6 +106,17 @@ bool TreeIsOnValue(const std::string& value) { return value == "On" || value == 
 
 std::vector<std::string> TreeToVector(const std::list<std::string>& list) { return {list.begin(), list.end()}; }
 
+// A feature the model lacks: the model lists features and this one is not
+// among them. A model that lists none (or cannot read its list) lacks
+// nothing, so its items all stay.
+bool LacksFeature(IDataMgr& dataMgr, const std::string& feature) {
+  if (IsFeatureListed(dataMgr, feature.c_str())) return false;
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  return dataMgr.GetFeatureList(&list, &count) == S_OK && list != nullptr &&
+         std::any_of(list, list + count, [](const char* name) { return name != nullptr; });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -316,9 +327,7 @@ bool CDspTreeTab::AddNode(const std::string& name, bool forced) {
   item.pName = data->displayName.data();
   std::string feature;
   if (m_dataMgr->GetFeature(name, feature) && !feature.empty()) {
-    std::vector<std::string> known;
-    GetFeatureNameVector(*m_dataMgr, known);
-    if (!known.empty() && std::find(known.begin(), known.end(), feature) == known.end()) {
+    if (LacksFeature(*m_dataMgr, feature)) {
       // A feature the model lacks takes its whole subtree along.
       delete data;
       return true;
