@@ -18,6 +18,16 @@
 
 namespace {
 
+// A logical font of a face, height and weight, the rest left as zeros.
+LOGFONTW LogicalFont(const char16_t* face, LONG height, LONG weight) {
+  LOGFONTW logical{};
+  std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(logical.lfFaceName), face,
+                                   std::char_traits<char16_t>::length(face));
+  logical.lfHeight = height;
+  logical.lfWeight = weight;
+  return logical;
+}
+
 class TextMetricsTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
@@ -30,11 +40,7 @@ class TextMetricsTest : public ottest::MachineRootTest {
     ReleaseDC(nullptr, m_hdc);
   }
   void Select(const char16_t* face, LONG height, LONG weight = FW_NORMAL) {
-    LOGFONTW logical{};
-    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(logical.lfFaceName), face,
-                                     std::char_traits<char16_t>::length(face));
-    logical.lfHeight = height;
-    logical.lfWeight = weight;
+    const LOGFONTW logical = LogicalFont(face, height, weight);
     if (m_font != nullptr) DeleteObject(m_font);
     m_font = CreateFontIndirectW(&logical);
     SelectObject(m_hdc, m_font);
@@ -149,11 +155,7 @@ class KeptScreenFontsTest : public ottest::MachineRootTest {
     pal::SetDisplayDpi(96, 96);
   }
   HFONT Font(const char16_t* face, LONG height, LONG weight = FW_NORMAL) {
-    LOGFONTW logical{};
-    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(logical.lfFaceName), face,
-                                     std::char_traits<char16_t>::length(face));
-    logical.lfHeight = height;
-    logical.lfWeight = weight;
+    const LOGFONTW logical = LogicalFont(face, height, weight);
     m_fonts.push_back(CreateFontIndirectW(&logical));
     return m_fonts.back();
   }
