@@ -2,14 +2,16 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OT_HAVE_ASAN_ALLOCATOR 1
+// Under the address or thread sanitizer, malloc is the runtime's own and the
+// C library's counts stay at zero.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OT_HAVE_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OT_HAVE_ASAN_ALLOCATOR 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OT_HAVE_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#ifdef OT_HAVE_ASAN_ALLOCATOR
+#ifdef OT_HAVE_SANITIZER_ALLOCATOR
 // The sanitizer runtime's own count (its header is not shipped with every
 // compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -30,7 +32,7 @@ bool AllZero(const void* p, size_t n) {
 
 // Bytes the process holds from its allocator right now.
 size_t AllocatedBytes() {
-#ifdef OT_HAVE_ASAN_ALLOCATOR
+#ifdef OT_HAVE_SANITIZER_ALLOCATOR
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = mallinfo2();
