@@ -331,12 +331,7 @@ std::vector<Assignment> CSettingsSession::CurrentOptions() const {
 std::string CSettingsSession::Check(const Assignment& pair) const {
   const auto& [feature, option] = pair;
   Otpf::IDeviceModelMgr& manager = Manager();
-  const char* const* names = nullptr;
-  DWORD count = 0;
-  bool listed = false;
-  if (manager.GetFeatureList(&names, &count) == S_OK && names != nullptr)
-    for (DWORD i = 0; i < count && !listed; ++i) listed = feature == names[i];
-  if (!listed) return "the printer has no feature " + Quoted(feature);
+  if (!Otpf::IsFeatureListed(manager, feature.c_str())) return "the printer has no feature " + Quoted(feature);
   // A value only a store keeps must have a store in this scope: the
   // devmode written back keeps the devmode's own.
   // Features with a class of their own compute their values or keep them
