@@ -909,6 +909,24 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
   EXPECT_FALSE(fs::exists(none));
 }
 
+// The CUPS library (and the thirty libraries it brings) is loaded only when
+// a PostScript core reads its PPD: a PCL printer's job never loads it.
+TEST_F(OtprintTest, TheCupsLibraryIsLoadedOnlyToReadAPpd) {
+  ASSERT_EQ(Run("install").status, 0);
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\" --name PS").status, 0);
+  const std::string otprint = "env LD_DEBUG=files " + ottest::BinaryDir() + "/bin/otprint header --root " +
+                              ottest::ShellQuote(m_root.Path());
+  const std::string err = (m_host / "stderr.txt").string();
+  const auto pcl = ottest::RunProgram(otprint, err);
+  ASSERT_EQ(pcl.status, 0) << pcl.err;
+  ASSERT_NE(pcl.err.find("libotui.so"), std::string::npos) << "the loader's trace is missing:\n" << pcl.err;
+  EXPECT_EQ(pcl.err.find("libcups.so"), std::string::npos) << pcl.err;
+  const auto postScript = ottest::RunProgram(otprint + " --printer PS", err);
+  ASSERT_EQ(postScript.status, 0) << postScript.err;
+  EXPECT_NE(postScript.err.find("libotppd.so"), std::string::npos) << postScript.err;
+  EXPECT_NE(postScript.err.find("libcups.so"), std::string::npos) << postScript.err;
+}
+
 // A newcomer with covers set up in the printing defaults of a device that
 // takes them as a ticket: the ticket comes first, the header right after it.
 TEST_F(OtprintTest, HeaderOpensWithTheSpecialPagesTicketOfTheUsersSettings) {

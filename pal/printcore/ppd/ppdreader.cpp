@@ -2,6 +2,12 @@
 // functions. The library marks them deprecated in favour of its destination
 // API, which knows nothing of PPD files given by path; the warning is silenced
 // for this file only.
+//
+// This file is a module of its own (libotppd.so), which the stand-in loads
+// the first time a core reads a PPD (ReadPpdFile): the CUPS library and the
+// thirty libraries it brings cost every program that starts about 17 ms to
+// load, and most never print to a PostScript printer. The module uses the
+// stand-in's own functions, which the program that loads it already holds.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 #include <cups/ppd.h>
@@ -237,17 +243,22 @@ class CPpdDescription : public CCoreDescription {
 
 }  // namespace
 
-std::unique_ptr<CCoreDescription> ReadPpdFile(const std::string& hostPath, std::string& error) {
+}  // namespace pal::printcore
+
+// The one function the stand-in asks the module for: the description, or false
+// with the message that names the file and, for a syntax fault, its line.
+extern "C" __attribute__((visibility("default"))) bool OtReadPpdFile(
+    const std::string& hostPath, std::unique_ptr<pal::printcore::CCoreDescription>& description, std::string& error) {
+  using pal::printcore::CPpdDescription;
   ppd_file_t* ppd = ppdOpenFile(hostPath.c_str());
   if (ppd == nullptr) {
     int line = 0;
     const ppd_status_t status = ppdLastError(&line);
     error = hostPath + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + ppdErrorString(status);
-    return nullptr;
+    return false;
   }
-  auto description = std::make_unique<CPpdDescription>(ppd);
-  if (!description->Load(error, hostPath)) return nullptr;
-  return description;
+  auto read = std::make_unique<CPpdDescription>(ppd);
+  if (!read->Load(error, hostPath)) return false;
+  description = std::move(read);
+  return true;
 }
-
-}  // namespace pal::printcore
