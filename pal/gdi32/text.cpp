@@ -72,6 +72,7 @@ FreeType& Ft() {
 struct FaceFile {
   std::string path;
   std::u16string family, style, full;
+  std::u16string foldedFamily, foldedFull;  // as names are compared
   bool bold = false, italic = false;
 };
 
@@ -105,6 +106,8 @@ std::vector<FaceFile> ReadFaces(const std::string& folder) {
       file.style = Narrow16(face->style_name);
       file.full = file.family;
       if (!file.style.empty() && file.style != u"Regular" && file.style != u"Book") file.full += u" " + file.style;
+      file.foldedFamily = Fold(file.family);
+      file.foldedFull = Fold(file.full);
       file.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
       file.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
       faces.push_back(std::move(file));
@@ -117,14 +120,17 @@ std::vector<FaceFile> ReadFaces(const std::string& folder) {
 // The faces of the machine root's Fonts folder. Text calls realise fonts all
 // the time, and opening every file of the folder for each of them cost most
 // of a page of TrueType text; so the list is read again only when the folder
-// is another one or has changed (a font added, removed or renamed).
-std::vector<FaceFile> Catalogue() {
+// is another one or has changed (a font added, removed or renamed). A list
+// once read is never changed: callers share it, each keeping it while it
+// uses it.
+using Faces = std::shared_ptr<const std::vector<FaceFile>>;
+Faces Catalogue() {
   namespace fs = std::filesystem;
   struct Listing {
     std::mutex lock;
     std::string folder;
     fs::file_time_type stamp;
-    std::vector<FaceFile> faces;
+    Faces faces;
   };
   static auto* listing = new Listing;
   const std::string folder = pal::MapPath(W("C:\\Windows\\Fonts"));
@@ -144,7 +150,7 @@ std::vector<FaceFile> Catalogue() {
   }
   stamp = fs::last_write_time(folder, ec);
   const bool known = !ec;
-  std::vector<FaceFile> faces = ReadFaces(folder);
+  auto faces = std::make_shared<const std::vector<FaceFile>>(ReadFaces(folder));
   if (known) {
     std::lock_guard guard(listing->lock);
     listing->folder = folder;
@@ -505,8 +511,8 @@ const FaceFile* NamedFace(const std::vector<FaceFile>& faces, const std::u16stri
     // The style asked for counts above the name's form.
     const int style = (file.bold == bold ? 4 : 0) + (file.italic == italic ? 2 : 0);
     int score = -1;
-    if (Fold(file.full) == name) score = 6 + style;
-    else if (Fold(file.family) == name) score = 4 + style;
+    if (file.foldedFull == name) score = 6 + style;
+    else if (file.foldedFamily == name) score = 4 + style;
     if (score > best) best = score, chosen = &file;
   }
   return chosen;
@@ -639,7 +645,8 @@ std::shared_ptr<Realized> RealizeFontAfresh(HDC hdc, const DcState& state, int d
   }
   // A TrueType face: the named one (its full or family name), the style the
   // logical font asks for preferred; else a sans-serif face.
-  const std::vector<FaceFile> faces = Catalogue();
+  const Faces catalogue = Catalogue();
+  const std::vector<FaceFile>& faces = *catalogue;
   const FaceFile* chosen = nullptr;
   for (const char16_t* fallback : {u"", u"LIBERATION SANS", u"DEJAVU SANS"})
     if (chosen == nullptr) chosen = NamedFace(faces, *fallback == 0 ? wanted : std::u16string(fallback), out.logFont);
@@ -763,10 +770,11 @@ FaceOfCharacter FindFaceHolding(char32_t c) {
   FaceOfCharacter answer;
   // Plain faces only, the sans-serif faces a context falls back to first.
   std::vector<FaceFile> plain;
-  for (const FaceFile& file : Catalogue())
+  const Faces catalogue = Catalogue();
+  for (const FaceFile& file : *catalogue)
     if (!file.bold && !file.italic && file.full == file.family) plain.push_back(file);
   std::stable_partition(plain.begin(), plain.end(), [](const FaceFile& file) {
-    return Fold(file.family) == u"LIBERATION SANS" || Fold(file.family) == u"DEJAVU SANS";
+    return file.foldedFamily == u"LIBERATION SANS" || file.foldedFamily == u"DEJAVU SANS";
   });
   for (const FaceFile& file : plain) {
     std::lock_guard guard(Ft().lock);
@@ -852,10 +860,10 @@ std::vector<FaceFile> SubstitutionTableFaces(const Realized& device) {
   }
   const std::u16string face = Fold(IfiText(device.deviceIfi, device.deviceIfi->dpwszFaceName));
   const std::u16string family = Fold(IfiText(device.deviceIfi, device.deviceIfi->dpwszFamilyName));
-  const std::vector<FaceFile> catalogue = Catalogue();
+  const Faces catalogue = Catalogue();
   for (size_t i = 0; i + 1 < names.size(); i += 2) {
     if (names[i + 1] != face && names[i + 1] != family) continue;
-    if (const FaceFile* file = NamedFace(catalogue, names[i], device.logFont)) faces.push_back(*file);
+    if (const FaceFile* file = NamedFace(*catalogue, names[i], device.logFont)) faces.push_back(*file);
   }
   return faces;
 }
@@ -1250,7 +1258,8 @@ int EnumerateFaces(HDC hdc, const std::u16string& wanted, bool familiesOnly, FON
         return answer;
     }
   }
-  for (const FaceFile& file : Catalogue())
+  const Faces catalogue = Catalogue();
+  for (const FaceFile& file : *catalogue)
     if (!report(file.family, file.full, file.style, ANSI_CHARSET, FF_DONTCARE | VARIABLE_PITCH,
                 file.bold ? FW_BOLD : FW_NORMAL, file.italic, TRUETYPE_FONTTYPE))
       return answer;
