@@ -81,29 +81,34 @@ AxisBox BoxAlong(const Sheet& sheet, int angle) {
 // "Received"), carrying nearly all of the ink a shorter way; the step
 // carries it all.
 int Period(const Sheet& sheet, bool across, int from) {
-  std::vector<bool> near(sheet.ink.size(), false);
-  for (int y = 0; y < sheet.height; ++y)
-    for (int x = 0; x < sheet.width; ++x)
-      if (sheet.At(x, y))
-        for (int j = std::max(0, y - 1); j <= std::min(sheet.height - 1, y + 1); ++j)
-          for (int i = std::max(0, x - 1); i <= std::min(sheet.width - 1, x + 1); ++i)
-            near[static_cast<size_t>(j) * sheet.width + i] = true;
-  std::vector<std::pair<int, int>> inked;
-  int first = across ? sheet.width : sheet.height, last = 0;
-  for (int y = 0; y < sheet.height; ++y)
-    for (int x = 0; x < sheet.width; ++x)
-      if (sheet.At(x, y)) {
-        inked.emplace_back(x, y);
-        first = std::min(first, across ? x : y), last = std::max(last, across ? x : y);
-      }
+  // Tried for every shift, over every inked pixel: plain bytes and indexes
+  // rather than the sheet's bits, as the test program is not optimised.
+  const int width = sheet.width, height = sheet.height;
+  std::vector<unsigned char> near(sheet.ink.size(), 0);
+  std::vector<int> inked;  // each inked pixel's index on the sheet
+  std::vector<int> along;  // and its place along the shift
+  int first = across ? width : height, last = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!sheet.At(x, y)) continue;
+      for (int j = std::max(0, y - 1); j <= std::min(height - 1, y + 1); ++j)
+        for (int i = std::max(0, x - 1); i <= std::min(width - 1, x + 1); ++i) near[j * width + i] = 1;
+      inked.push_back(y * width + x);
+      along.push_back(across ? x : y);
+      first = std::min(first, along.back()), last = std::max(last, along.back());
+    }
+  const unsigned char* nearAt = near.data();
+  const int* index = inked.data();
+  const int* place = along.data();
+  const size_t count = inked.size();
   std::vector<std::pair<int, double>> carried;  // shift, share of the ink missed
   for (int d = from; d < (last - first) * 3 / 4; ++d) {
+    const int step = across ? d : d * width;
     long missed = 0, total = 0;
-    for (const auto& [x, y] : inked) {
-      const int tx = across ? x + d : x, ty = across ? y : y + d;
-      if (across ? tx > last : ty > last) continue;
+    for (size_t k = 0; k < count; ++k) {
+      if (place[k] + d > last) continue;
       ++total;
-      missed += near[static_cast<size_t>(ty) * sheet.width + tx] ? 0 : 1;
+      missed += nearAt[index[k] + step] ? 0 : 1;
     }
     if (total > 0 && missed * 20 <= total) carried.emplace_back(d, static_cast<double>(missed) / total);
   }
