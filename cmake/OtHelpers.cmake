@@ -35,8 +35,9 @@ endfunction()
 # program's other test files, and a name it uses but does not define may bind
 # to a neighbour's (a shared helper belongs in tests/support). Batches of
 # sixteen compiled a program's test files in about seven eighths of the time
-# batches of eight took.
-set(OT_TEST_BATCH 16 CACHE STRING "Test files compiled together as one unit (1: each alone)")
+# batches of eight took, and batches of 32 in four fifths of the time of
+# sixteen (two of the UI tests' batches: 41 s of CPU one by one, 33 s as one).
+set(OT_TEST_BATCH 32 CACHE STRING "Test files compiled together as one unit (1: each alone)")
 set(OT_TEST_PCH <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <map> <memory>
     <sstream> <string> <vector>)
 

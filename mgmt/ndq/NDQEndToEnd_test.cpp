@@ -49,13 +49,13 @@ NdqRun RunNdq(const std::string& arguments) {
   return run;
 }
 
-struct Decoded {
+struct NdqDecoded {
   Ptr<IPmsPdu> pdu{pms_create_pdu(nullptr)};
   Ptr<IPmsCommunityTarget> target{pms_create_community_target(nullptr)};
 };
 
-Decoded DecodeMessage(const snmptest::Bytes& bytes) {
-  Decoded decoded;
+NdqDecoded DecodeMessage(const snmptest::Bytes& bytes) {
+  NdqDecoded decoded;
   EXPECT_EQ(Decode(bytes, decoded.pdu.get(), decoded.target.get()), 0);
   decoded.target->set_max_message_size(65000);
   return decoded;
@@ -203,9 +203,9 @@ TEST_F(EndToEndTest, ShowWithTheV2cModelSendsSnmpV1) {
 // fails; echoes, traps and other PDUs with the request's id are dropped.
 TEST_F(EndToEndTest, SpoiledAnswers) {
   Relay genErr(m_agent, 6, [](const snmptest::Bytes& request, const snmptest::Bytes& answer) {
-    Decoded asked = DecodeMessage(request);
+    NdqDecoded asked = DecodeMessage(request);
     if (asked.pdu->get_type() != PMS_PDU_GET_NEXT) return std::vector<snmptest::Bytes>{answer};
-    Decoded told = DecodeMessage(answer);
+    NdqDecoded told = DecodeMessage(answer);
     told.pdu->set_error_status(5);
     told.pdu->set_error_index(1);
     return std::vector<snmptest::Bytes>{Encode(told.pdu.get(), told.target.get())};
@@ -224,7 +224,7 @@ TEST_F(EndToEndTest, SpoiledAnswers) {
       return std::vector<snmptest::Bytes>{request, answer};
     }
     auto retyped = [&](int32_t type) {
-      Decoded told = DecodeMessage(answer);
+      NdqDecoded told = DecodeMessage(answer);
       told.pdu->set_type(type);
       told.pdu->get_varbind_list()->get(0)->set_value(Value(PMS_TYPE_INTEGER, "4711").release());
       return Encode(told.pdu.get(), told.target.get());
@@ -246,11 +246,11 @@ TEST_F(EndToEndTest, SpoiledAnswers) {
 // The logical requests among those the relay saw: a request sent again after
 // a timeout (a slow machine) carries the request id of the first and is not a
 // second ask.
-std::vector<Decoded> DistinctRequests(const std::vector<snmptest::Request>& requests) {
-  std::vector<Decoded> distinct;
+std::vector<NdqDecoded> DistinctRequests(const std::vector<snmptest::Request>& requests) {
+  std::vector<NdqDecoded> distinct;
   std::set<int32_t> ids;
   for (const snmptest::Request& request : requests) {
-    Decoded decoded = DecodeMessage(request.bytes);
+    NdqDecoded decoded = DecodeMessage(request.bytes);
     if (ids.insert(decoded.pdu->get_request_id()).second) distinct.push_back(std::move(decoded));
   }
   return distinct;
@@ -260,7 +260,7 @@ std::vector<Decoded> DistinctRequests(const std::vector<snmptest::Request>& requ
 // was asked.
 std::map<std::pair<int32_t, std::string>, int> AskedBindings(const std::vector<snmptest::Request>& requests) {
   std::map<std::pair<int32_t, std::string>, int> asked;
-  for (const Decoded& decoded : DistinctRequests(requests)) {
+  for (const NdqDecoded& decoded : DistinctRequests(requests)) {
     IPmsVarBindList* list = decoded.pdu->get_varbind_list();
     for (size_t i = 0; list != nullptr && i < list->count(); ++i) {
       const PmcSubids name = pmc_oid_subids(list->get(i)->get_name());
@@ -293,7 +293,7 @@ TEST_F(EndToEndTest, ShowAsksForEachObjectOnce) {
   size_t trayWalk = 0;
   PmcSubids trays;
   pmc_parse_subids("1.3.6.1.2.1.43.8.2.1", &trays);
-  for (const Decoded& decoded : DistinctRequests(requests)) {
+  for (const NdqDecoded& decoded : DistinctRequests(requests)) {
     IPmsVarBindList* list = decoded.pdu->get_varbind_list();
     if (list != nullptr && list->count() != 0 && pmc_is_below(trays, pmc_oid_subids(list->get(0)->get_name())))
       ++trayWalk;

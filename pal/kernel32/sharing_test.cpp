@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char16_t* kFile = u"C:\\Users\\shared.txt";
+constexpr const char16_t* kSharedFile = u"C:\\Users\\shared.txt";
 constexpr DWORD R = GENERIC_READ;
 constexpr DWORD W = GENERIC_WRITE;
 constexpr DWORD D = DELETE;
@@ -23,13 +23,13 @@ constexpr DWORD SD = FILE_SHARE_DELETE;
 class SharingTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    HANDLE h = CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    HANDLE h = CreateFileW(kSharedFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD put = 0;
     WriteFile(h, "payload", 7, &put, nullptr);
     CloseHandle(h);
   }
-  static HANDLE Open(DWORD access, DWORD share, LPCWSTR name = kFile) {
+  static HANDLE Open(DWORD access, DWORD share, LPCWSTR name = kSharedFile) {
     return CreateFileW(name, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   }
   // Lock files of single files (the root's lock table stays).
@@ -81,9 +81,9 @@ TEST_F(SharingTest, EnforcesShareModesBetweenHandles) {
 TEST_F(SharingTest, ARefusedOpenLeavesTheFileUntouched) {
   HANDLE holder = Open(R, SR);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFileW(kFile, W, SR, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(kSharedFile, W, SR, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(CreateFileW(kFile, W, SR, nullptr, TRUNCATE_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(kSharedFile, W, SR, nullptr, TRUNCATE_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   char buffer[16];
   DWORD got = 0;
   ASSERT_TRUE(ReadFile(holder, buffer, sizeof buffer, &got, nullptr));
@@ -112,9 +112,9 @@ TEST_F(SharingTest, SharingIsEnforcedAcrossProcesses) {
 
   EXPECT_EQ(Open(R, SR | SW | SD), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_FALSE(DeleteFileW(kSharedFile));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  EXPECT_FALSE(MoveFileW(kFile, u"C:\\Users\\moved.txt"));
+  EXPECT_FALSE(MoveFileW(kSharedFile, u"C:\\Users\\moved.txt"));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 
   kill(child, SIGKILL);
@@ -132,7 +132,7 @@ TEST_F(SharingTest, AChildSeesTheParentsHandles) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Exit code: 0 when the child's write open was refused as it must be.
-    HANDLE h = CreateFileW(kFile, W, SR | SW, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(kSharedFile, W, SR | SW, nullptr, OPEN_EXISTING, 0, nullptr);
     _exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
   }
   int status = 0;
@@ -177,14 +177,14 @@ TEST_F(SharingTest, AForkedChildClosingItsCopiesChangesNothing) {
 TEST_F(SharingTest, DeletingNeedsEveryHandleToShareDelete) {
   HANDLE noDelete = Open(R, SR | SW);
   ASSERT_NE(noDelete, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_FALSE(DeleteFileW(kSharedFile));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   CloseHandle(noDelete);
 
   HANDLE sharesDelete = Open(R, SR | SD);
   ASSERT_NE(sharesDelete, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(DeleteFileW(kFile));
-  EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(DeleteFileW(kSharedFile));
+  EXPECT_EQ(GetFileAttributesW(kSharedFile), INVALID_FILE_ATTRIBUTES);
   char buffer[16];
   DWORD got = 0;
   EXPECT_TRUE(ReadFile(sharesDelete, buffer, sizeof buffer, &got, nullptr));  // still readable
@@ -196,16 +196,16 @@ TEST_F(SharingTest, DeletingNeedsEveryHandleToShareDelete) {
 TEST_F(SharingTest, RenamingAndReplacingRespectOpenHandles) {
   HANDLE holder = Open(R, SR);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(MoveFileExW(kFile, u"C:\\Users\\other.txt", 0));
+  EXPECT_FALSE(MoveFileExW(kSharedFile, u"C:\\Users\\other.txt", 0));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   HANDLE target = CreateFileW(u"C:\\Users\\new.txt", W, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(target, INVALID_HANDLE_VALUE);
   CloseHandle(holder);
   // A file in use cannot be replaced.
-  EXPECT_FALSE(MoveFileExW(kFile, u"C:\\Users\\new.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(MoveFileExW(kSharedFile, u"C:\\Users\\new.txt", MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   CloseHandle(target);
-  EXPECT_TRUE(MoveFileExW(kFile, u"C:\\Users\\new.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(MoveFileExW(kSharedFile, u"C:\\Users\\new.txt", MOVEFILE_REPLACE_EXISTING));
 }
 
 TEST_F(SharingTest, OpenFoldersCannotBeRemoved) {

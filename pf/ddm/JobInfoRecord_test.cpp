@@ -13,6 +13,7 @@
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/ddm/DdmEscapeTestSupport.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
@@ -77,7 +78,7 @@ std::vector<BYTE> CutHeader() {
   return stream;
 }
 
-std::vector<BYTE> Text(const std::string& text) { return std::vector<BYTE>(text.c_str(), text.c_str() + text.size() + 1); }
+using escapetest::Text;
 
 void ExpectSameItems(const CJobInfoRecord& a, const CJobInfoRecord& b) {
   for (const Otpf::JobInfoItemRow& row : Otpf::kJobInfoItems) {

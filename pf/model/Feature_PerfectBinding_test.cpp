@@ -20,7 +20,7 @@ namespace {
 
 std::pair<LONG, LONG> Pair(LONG width, LONG length) { return {width, length}; }
 
-std::vector<std::string> OptionList(CFeature& feature) {
+std::vector<std::string> OptionsOf(CFeature& feature) {
   const char* const* names = nullptr;
   DWORD count = 0;
   if (feature.GetOptionList(&names, &count) != S_OK) return {"<fail>"};
@@ -74,10 +74,10 @@ TEST_F(PerfectBindingOnSample, TheClassTableMakesEachClass) {
 }
 
 TEST_F(PerfectBindingOnSample, OptionsAreThePaperSizesLessTheFeaturesMacro) {
-  EXPECT_EQ(OptionList(Feature("BodyPaperSize")),
+  EXPECT_EQ(OptionsOf(Feature("BodyPaperSize")),
             (std::vector<std::string>{"A3", "A4", "B4", "B5", "Letter", "Tabloid"}));
-  EXPECT_EQ(OptionList(Feature("CoverPaperSize")), (std::vector<std::string>{"A3", "A4", "B4", "Letter", "Tabloid"}));
-  EXPECT_EQ(OptionList(Feature("FinishingSize")),
+  EXPECT_EQ(OptionsOf(Feature("CoverPaperSize")), (std::vector<std::string>{"A3", "A4", "B4", "Letter", "Tabloid"}));
+  EXPECT_EQ(OptionsOf(Feature("FinishingSize")),
             (std::vector<std::string>{"A4", "A5", "B5", "Letter", "SpecifySize"}));
   // Kept as text, so any paper of "PaperSize" can be stored.
   Set("BodyPaperSize", "Statement");

@@ -119,7 +119,7 @@ int Period(const Sheet& sheet, bool across, int from) {
   return 0;
 }
 
-void WriteWhitePng(const std::string& path) {
+void WriteWhitePicture(const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = image.height = 64;
@@ -160,7 +160,7 @@ class WatermarkPlacement : public ottest::MachineRootTest {
   void SetUp() override {
     ottest::MachineRootTest::SetUp();
     m_white = m_root.Path() + "/white.png";
-    WriteWhitePng(m_white);
+    WriteWhitePicture(m_white);
     PutLogo(m_root.Path());
   }
 

@@ -41,7 +41,7 @@ std::vector<std::string> TreeLines(HWND tree) {
 
 // The layout's tabs and children, and the "*FavoriteName:" and "Name"
 // strings of its items.
-class TreeDataMgr : public ottest::ControlsDataMgr {
+class FavoriteDataMgr : public ottest::ControlsDataMgr {
  public:
   using ControlsDataMgr::ControlsDataMgr;
   bool EnumTabs(const std::string& sheet, std::list<std::string>& names) override {
@@ -140,7 +140,7 @@ class FavoriteTreeTest : public ottest::ControlsTest {
   }
 
   ottest::FakeDeviceModelMgr m_manager;
-  TreeDataMgr m_data{&m_manager};
+  FavoriteDataMgr m_data{&m_manager};
   Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   std::unique_ptr<Otpf::CFavoriteDataCache> m_cache;
   HWND m_dialog = nullptr;

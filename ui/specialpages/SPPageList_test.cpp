@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kPagesId = 1400;
-constexpr int kOtherId = 1401;
+constexpr int kOtherListId = 1401;
 
 class PagesDataMgr : public ottest::ControlsDataMgr {
  public:
@@ -63,7 +63,7 @@ class SPPageListTest : public ottest::ControlsTest {
     m_dialog = CreateWindowExW(0, W("PagesTestDialog"), W("Add inserts"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300,
                                nullptr, nullptr, nullptr, nullptr);
     m_edit = Child(W("Edit"), kPagesId);
-    m_other = Child(W("Edit"), kOtherId);
+    m_other = Child(W("Edit"), kOtherListId);
     m_ok = Child(W("Button"), IDOK);
     m_info.permission = true;
     for (const char *feature :
