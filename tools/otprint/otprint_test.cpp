@@ -910,7 +910,17 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
 }
 
 // The CUPS library (and the thirty libraries it brings) is loaded only when
-// a PostScript core reads its PPD: a PCL printer's job never loads it.
+// a PostScript core reads its PPD: a PCL printer's job never loads it. (The
+// stand-in of clang's sanitised build loads it at the start: see
+// pal/CMakeLists.txt.)
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OT_CUPS_LOADED_AT_START 1
+#endif
+#endif
+#ifndef OT_CUPS_LOADED_AT_START
+#define OT_CUPS_LOADED_AT_START 0
+#endif
 TEST_F(OtprintTest, TheCupsLibraryIsLoadedOnlyToReadAPpd) {
   ASSERT_EQ(Run("install").status, 0);
   ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\" --name PS").status, 0);
@@ -920,7 +930,8 @@ TEST_F(OtprintTest, TheCupsLibraryIsLoadedOnlyToReadAPpd) {
   const auto pcl = ottest::RunProgram(otprint, err);
   ASSERT_EQ(pcl.status, 0) << pcl.err;
   ASSERT_NE(pcl.err.find("libotui.so"), std::string::npos) << "the loader's trace is missing:\n" << pcl.err;
-  EXPECT_EQ(pcl.err.find("libcups.so"), std::string::npos) << pcl.err;
+  EXPECT_EQ(pcl.err.find("libotppd.so"), std::string::npos) << pcl.err;
+  if (!OT_CUPS_LOADED_AT_START) EXPECT_EQ(pcl.err.find("libcups.so"), std::string::npos) << pcl.err;
   const auto postScript = ottest::RunProgram(otprint + " --printer PS", err);
   ASSERT_EQ(postScript.status, 0) << postScript.err;
   EXPECT_NE(postScript.err.find("libotppd.so"), std::string::npos) << postScript.err;
