@@ -931,7 +931,9 @@ TEST_F(OtprintTest, TheCupsLibraryIsLoadedOnlyToReadAPpd) {
   ASSERT_EQ(pcl.status, 0) << pcl.err;
   ASSERT_NE(pcl.err.find("libotui.so"), std::string::npos) << "the loader's trace is missing:\n" << pcl.err;
   EXPECT_EQ(pcl.err.find("libotppd.so"), std::string::npos) << pcl.err;
-  if (!OT_CUPS_LOADED_AT_START) EXPECT_EQ(pcl.err.find("libcups.so"), std::string::npos) << pcl.err;
+  if (!OT_CUPS_LOADED_AT_START) {
+    EXPECT_EQ(pcl.err.find("libcups.so"), std::string::npos) << pcl.err;
+  }
   const auto postScript = ottest::RunProgram(otprint + " --printer PS", err);
   ASSERT_EQ(postScript.status, 0) << postScript.err;
   EXPECT_NE(postScript.err.find("libotppd.so"), std::string::npos) << postScript.err;
