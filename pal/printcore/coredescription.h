@@ -154,3 +154,10 @@ LONG PointsToMicrons(double points);
 bool ParseResolution(std::string_view keyword, LONG& dpiX, LONG& dpiY);
 
 }  // namespace pal::printcore
+
+// The one function of the PPD reader module (printcore/ppd/ppdreader.cpp),
+// which ReadPpdFile looks up by this name when it loads the module: the
+// description, or false with the message that names the file and, for a
+// syntax fault, its line.
+extern "C" __attribute__((visibility("default"))) bool OtReadPpdFile(
+    const std::string& hostPath, std::unique_ptr<pal::printcore::CCoreDescription>& description, std::string& error);

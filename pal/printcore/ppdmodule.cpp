@@ -14,8 +14,9 @@ namespace {
 constexpr char kPpdReaderModule[] = "libotppd.so";
 constexpr char kPpdReaderEntry[] = "OtReadPpdFile";
 
-using PpdReader = bool (*)(const std::string& hostPath, std::unique_ptr<CCoreDescription>& description,
-                           std::string& error);
+// The module's function as the header declares it, so that the two cannot
+// differ.
+using PpdReader = decltype(&OtReadPpdFile);
 
 struct LoadedReader {
   PpdReader read = nullptr;

@@ -245,10 +245,8 @@ class CPpdDescription : public CCoreDescription {
 
 }  // namespace pal::printcore
 
-// The one function the stand-in asks the module for: the description, or false
-// with the message that names the file and, for a syntax fault, its line.
-extern "C" __attribute__((visibility("default"))) bool OtReadPpdFile(
-    const std::string& hostPath, std::unique_ptr<pal::printcore::CCoreDescription>& description, std::string& error) {
+bool OtReadPpdFile(const std::string& hostPath, std::unique_ptr<pal::printcore::CCoreDescription>& description,
+                   std::string& error) {
   using pal::printcore::CPpdDescription;
   ppd_file_t* ppd = ppdOpenFile(hostPath.c_str());
   if (ppd == nullptr) {
