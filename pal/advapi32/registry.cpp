@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "pal/base/ansitext.h"
 #include "pal/base/immortal.h"
@@ -30,20 +32,22 @@ struct KeyHandle {
   std::shared_ptr<SysDb> db;
   int64_t id = 0;  // 0: found by path from the hive root (HKEY_CLASSES_ROOT)
   int64_t hive = 0;
-  reg::Path path;  // from the hive root
+  WString path;  // from the hive root, its names joined by "\"
   REGSAM access = 0;
 };
 
+using KeyRef = std::shared_ptr<const KeyHandle>;
+
 class HandleTable {
  public:
-  HKEY Add(std::shared_ptr<KeyHandle> key) {
+  HKEY Add(KeyRef key) {
     std::lock_guard lock(m_lock);
     m_next += 4;
     m_handles.emplace(m_next, std::move(key));
     return reinterpret_cast<HKEY>(m_next);
   }
 
-  std::shared_ptr<KeyHandle> Find(HKEY handle) {
+  KeyRef Find(HKEY handle) {
     std::lock_guard lock(m_lock);
     const auto it = m_handles.find(reinterpret_cast<uintptr_t>(handle));
     return it == m_handles.end() ? nullptr : it->second;
@@ -56,7 +60,7 @@ class HandleTable {
 
  private:
   std::mutex m_lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<KeyHandle>> m_handles;
+  std::unordered_map<uintptr_t, KeyRef> m_handles;
   uintptr_t m_next = 0x1000;
 };
 
@@ -80,25 +84,25 @@ REGSAM GrantedAccess(REGSAM desired) {
 
 // The handle's key; the predefined keys are made afresh on the current
 // machine root.
-LSTATUS Lookup(HKEY handle, KeyHandle& out) {
+LSTATUS Lookup(HKEY handle, KeyRef& out) {
   const auto value = reinterpret_cast<uintptr_t>(handle);
   if (handle == HKEY_LOCAL_MACHINE || handle == HKEY_CURRENT_USER || handle == HKEY_CLASSES_ROOT) {
-    out.db = SysDb::Current();
-    out.access = KEY_ALL_ACCESS;
-    out.hive = handle == HKEY_CURRENT_USER ? out.db->UserRoot() : reg::kMachineRoot;
+    auto key = std::make_shared<KeyHandle>();
+    key->db = SysDb::Current();
+    key->access = KEY_ALL_ACCESS;
+    key->hive = handle == HKEY_CURRENT_USER ? key->db->UserRoot() : reg::kMachineRoot;
     if (handle == HKEY_CLASSES_ROOT) {
-      out.path = {W("Software"), W("Classes")};
-      out.id = 0;
+      key->path = W("Software\\Classes");
+      key->id = 0;
     } else {
-      out.id = out.hive;
+      key->id = key->hive;
     }
+    out = std::move(key);
     return ERROR_SUCCESS;
   }
   if ((value >> 32) == 0xFFFFFFFFu) return ERROR_INVALID_HANDLE;  // other predefined keys are not kept
-  const auto key = Handles().Find(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  out = *key;
-  return ERROR_SUCCESS;
+  out = Handles().Find(handle);
+  return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 bool IsPredefined(HKEY handle) { return (reinterpret_cast<uintptr_t>(handle) >> 32) == 0xFFFFFFFFu; }
@@ -106,7 +110,18 @@ bool IsPredefined(HKEY handle) { return (reinterpret_cast<uintptr_t>(handle) >> 
 // The key's row, 0 when it has been deleted.
 int64_t KeyOf(SysDb& db, const KeyHandle& key) {
   if (key.id) return reg::KeyExists(db, key.id) ? key.id : 0;
-  return reg::Resolve(db, key.hive, key.path);
+  std::vector<WStringView> names;
+  reg::SplitPathViews(key.path, names);
+  return reg::Resolve(db, key.hive, names);
+}
+
+// Appends names to a path joined by "\".
+template <class Names>
+void AppendNames(WString& path, const Names& names) {
+  for (const auto& name : names) {
+    if (!path.empty()) path += u'\\';
+    path.append(name);
+  }
 }
 
 template <class F>
@@ -132,9 +147,9 @@ WStringView ViewOf(LPCWSTR text) { return text ? WStringView(text) : WStringView
 // A 32-bit view's open of HKLM\Software\... lands in HKLM\Software\WOW6432Node,
 // as WOW64 redirects it. Answers the full path from the hive root when the
 // path is redirected, else nothing.
-bool Redirect(const KeyHandle& base, const reg::Path& sub, REGSAM sam, reg::Path& full) {
+bool Redirect(const KeyHandle& base, std::span<const WStringView> sub, REGSAM sam, reg::Path& full) {
   if (!(sam & KEY_WOW64_32KEY) || (sam & KEY_WOW64_64KEY) || base.hive != reg::kMachineRoot) return false;
-  full = base.path;
+  reg::SplitPath(base.path, full);
   full.insert(full.end(), sub.begin(), sub.end());
   if (full.empty() || !SameName(full[0], W("Software"))) return false;
   if (full.size() >= 2 && SameName(full[1], W("WOW6432Node"))) return false;
@@ -148,8 +163,8 @@ bool Redirect(const KeyHandle& base, const reg::Path& sub, REGSAM sam, reg::Path
 constexpr size_t kMaxKeyNameChars = 255;
 constexpr size_t kMaxValueNameChars = 16383;
 
-bool KeyNamesWithinLimit(const reg::Path& path) {
-  return std::all_of(path.begin(), path.end(), [](const WString& name) { return name.size() <= kMaxKeyNameChars; });
+bool KeyNamesWithinLimit(std::span<const WStringView> path) {
+  return std::all_of(path.begin(), path.end(), [](WStringView name) { return name.size() <= kMaxKeyNameChars; });
 }
 
 LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool create, WStringView keyClass,
@@ -157,37 +172,39 @@ LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool crea
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   return Guarded([&]() -> LSTATUS {
-    KeyHandle base;
+    KeyRef base;
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
-    reg::Path sub;
-    if (!reg::SplitPath(subKey, sub)) return ERROR_BAD_PATHNAME;
+    std::vector<WStringView> sub;
+    if (!reg::SplitPathViews(subKey, sub)) return ERROR_BAD_PATHNAME;
     if (!KeyNamesWithinLimit(sub)) return ERROR_INVALID_PARAMETER;
     auto result = std::make_shared<KeyHandle>();
-    result->db = base.db;
-    result->hive = base.hive;
+    result->db = base->db;
+    result->hive = base->hive;
     result->access = GrantedAccess(samDesired);
     reg::Path full;
-    const bool redirected = Redirect(base, sub, samDesired, full);
-    if (!redirected) {
-      full = base.path;
-      full.insert(full.end(), sub.begin(), sub.end());
+    const bool redirected = Redirect(*base, sub, samDesired, full);
+    if (redirected) {
+      AppendNames(result->path, full);
+    } else {
+      result->path.reserve(base->path.size() + subKey.size() + 1);
+      result->path = base->path;
+      AppendNames(result->path, sub);
     }
-    SysDb& db = *base.db;
+    SysDb& db = *base->db;
     DbTxn txn(db, create ? DbTxn::Write : DbTxn::Read);
-    const int64_t baseId = KeyOf(db, base);
+    const int64_t baseId = KeyOf(db, *base);
     if (!baseId) return ERROR_KEY_DELETED;
-    const int64_t start = redirected ? base.hive : baseId;
-    const reg::Path& walk = redirected ? full : sub;
-    int64_t id = reg::Resolve(db, start, walk);
+    const int64_t start = redirected ? base->hive : baseId;
+    int64_t id = redirected ? reg::Resolve(db, start, full) : reg::Resolve(db, start, sub);
     bool created = false;
     if (!id) {
       if (!create) return ERROR_FILE_NOT_FOUND;
-      if (!(base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-      id = reg::CreatePath(db, start, walk, keyClass, &created);
+      if (!(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      id = redirected ? reg::CreatePath(db, start, full, keyClass, &created)
+                      : reg::CreatePath(db, start, sub, keyClass, &created);
     }
     txn.Commit();
     result->id = id;
-    result->path = std::move(full);
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *phkResult = Handles().Add(std::move(result));
     return ERROR_SUCCESS;
@@ -236,15 +253,15 @@ LSTATUS QueryValue(HKEY hKey, WStringView name, LPDWORD reserved, LPDWORD type, 
                    bool ansi) {
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    if (!(key.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     std::shared_ptr<const reg::Value> value;
     {
-      DbTxn txn(*key.db, DbTxn::Read);
-      const int64_t id = KeyOf(*key.db, key);
+      DbTxn txn(*key->db, DbTxn::Read);
+      const int64_t id = KeyOf(*key->db, *key);
       if (!id) return ERROR_KEY_DELETED;
-      value = reg::GetValue(*key.db, id, name);
+      value = reg::GetValue(*key->db, id, name);
       if (!value) return ERROR_FILE_NOT_FOUND;
     }
     if (type) *type = value->type;
@@ -254,15 +271,15 @@ LSTATUS QueryValue(HKEY hKey, WStringView name, LPDWORD reserved, LPDWORD type, 
 
 LSTATUS SetValue(HKEY hKey, WStringView name, DWORD type, const BYTE* data, DWORD size) {
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    if (!(key.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (name.size() > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
     if (!data && size) return ERROR_NOACCESS;
-    DbTxn txn(*key.db, DbTxn::Write);
-    const int64_t id = KeyOf(*key.db, key);
+    DbTxn txn(*key->db, DbTxn::Write);
+    const int64_t id = KeyOf(*key->db, *key);
     if (!id) return ERROR_KEY_DELETED;
-    reg::SetValue(*key.db, id, name, type, data, size);
+    reg::SetValue(*key->db, id, name, type, data, size);
     txn.Commit();
     return ERROR_SUCCESS;
   });
@@ -270,13 +287,13 @@ LSTATUS SetValue(HKEY hKey, WStringView name, DWORD type, const BYTE* data, DWOR
 
 LSTATUS DeleteValue(HKEY hKey, WStringView name) {
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    if (!(key.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    DbTxn txn(*key.db, DbTxn::Write);
-    const int64_t id = KeyOf(*key.db, key);
+    if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    DbTxn txn(*key->db, DbTxn::Write);
+    const int64_t id = KeyOf(*key->db, *key);
     if (!id) return ERROR_KEY_DELETED;
-    if (!reg::DeleteValue(*key.db, id, name)) return ERROR_FILE_NOT_FOUND;
+    if (!reg::DeleteValue(*key->db, id, name)) return ERROR_FILE_NOT_FOUND;
     txn.Commit();
     return ERROR_SUCCESS;
   });
@@ -284,8 +301,8 @@ LSTATUS DeleteValue(HKEY hKey, WStringView name) {
 
 // The key at hKey\subKey, for deleting: its row, or an error.
 LSTATUS TargetOf(SysDb& db, const KeyHandle& base, WStringView subKey, int64_t& target) {
-  reg::Path sub;
-  if (!reg::SplitPath(subKey, sub)) return ERROR_BAD_PATHNAME;
+  std::vector<WStringView> sub;
+  if (!reg::SplitPathViews(subKey, sub)) return ERROR_BAD_PATHNAME;
   const int64_t baseId = KeyOf(db, base);
   if (!baseId) return ERROR_KEY_DELETED;
   target = sub.empty() ? baseId : reg::Resolve(db, baseId, sub);
@@ -295,14 +312,14 @@ LSTATUS TargetOf(SysDb& db, const KeyHandle& base, WStringView subKey, int64_t& 
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
   return Guarded([&]() -> LSTATUS {
-    KeyHandle base;
+    KeyRef base;
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
-    SysDb& db = *base.db;
+    SysDb& db = *base->db;
     DbTxn txn(db, DbTxn::Write);
     int64_t target = 0;
-    if (const LSTATUS rc = TargetOf(db, base, subKey, target); rc != ERROR_SUCCESS) return rc;
+    if (const LSTATUS rc = TargetOf(db, *base, subKey, target); rc != ERROR_SUCCESS) return rc;
     const bool self = *subKey == 0;
-    if (self && (IsPredefined(hKey) || !(base.access & DELETE))) return ERROR_ACCESS_DENIED;
+    if (self && (IsPredefined(hKey) || !(base->access & DELETE))) return ERROR_ACCESS_DENIED;
     const int64_t parent = reg::ParentOf(db, target);
     if (!parent || reg::SubkeyCount(db, target) > 0) return ERROR_ACCESS_DENIED;
     reg::DeleteKey(db, target);
@@ -316,14 +333,14 @@ LSTATUS DeleteKey(HKEY hKey, LPCWSTR subKey) {
 // lies below hKey.
 LSTATUS DeleteTree(HKEY hKey, LPCWSTR subKey, bool checkAccess) {
   return Guarded([&]() -> LSTATUS {
-    KeyHandle base;
+    KeyRef base;
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
     constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-    if (checkAccess && (base.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
-    SysDb& db = *base.db;
+    if (checkAccess && (base->access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
+    SysDb& db = *base->db;
     DbTxn txn(db, DbTxn::Write);
     int64_t target = 0;
-    if (const LSTATUS rc = TargetOf(db, base, ViewOf(subKey), target); rc != ERROR_SUCCESS) return rc;
+    if (const LSTATUS rc = TargetOf(db, *base, ViewOf(subKey), target); rc != ERROR_SUCCESS) return rc;
     if (!subKey || !*subKey) {
       reg::ClearKey(db, target);
     } else {
@@ -344,37 +361,37 @@ FILETIME ToFileTime(int64_t ticks) {
 
 LSTATUS EnumKey(HKEY hKey, DWORD index, reg::Subkey& out) {
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    if (!(key.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    DbTxn txn(*key.db, DbTxn::Read);
-    const int64_t id = KeyOf(*key.db, key);
+    if (!(key->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    DbTxn txn(*key->db, DbTxn::Read);
+    const int64_t id = KeyOf(*key->db, *key);
     if (!id) return ERROR_KEY_DELETED;
-    return reg::SubkeyAt(*key.db, id, index, &out) ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+    return reg::SubkeyAt(*key->db, id, index, &out) ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
   });
 }
 
 LSTATUS EnumValue(HKEY hKey, DWORD index, reg::Value& out) {
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    if (!(key.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    DbTxn txn(*key.db, DbTxn::Read);
-    const int64_t id = KeyOf(*key.db, key);
+    if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    DbTxn txn(*key->db, DbTxn::Read);
+    const int64_t id = KeyOf(*key->db, *key);
     if (!id) return ERROR_KEY_DELETED;
-    return reg::ValueAt(*key.db, id, index, &out) ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+    return reg::ValueAt(*key->db, id, index, &out) ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
   });
 }
 
 // The key's summary; with ansi the lengths are those of the ANSI forms.
 LSTATUS QueryInfo(HKEY hKey, reg::KeyInfo& info, bool ansi) {
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    if (!(key.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    SysDb& db = *key.db;
+    if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    SysDb& db = *key->db;
     DbTxn txn(db, DbTxn::Read);
-    const int64_t id = KeyOf(db, key);
+    const int64_t id = KeyOf(db, *key);
     if (!id) return ERROR_KEY_DELETED;
     info = reg::Info(db, id);
     if (ansi) {
@@ -467,7 +484,7 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD,
 LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
   if (phkResult && (!lpSubKey || !*lpSubKey) && !IsPredefined(hKey)) {
     // An empty name hands back the same handle.
-    KeyHandle key;
+    KeyRef key;
     const LSTATUS rc = Guarded([&] { return Lookup(hKey, key); });
     *phkResult = rc == ERROR_SUCCESS ? hKey : nullptr;
     return rc;
@@ -485,7 +502,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKE
 
 LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
   if (phkResult && (!lpSubKey || !*lpSubKey)) {
-    KeyHandle key;
+    KeyRef key;
     const LSTATUS rc = Guarded([&] { return Lookup(hKey, key); });
     *phkResult = rc == ERROR_SUCCESS ? hKey : nullptr;
     return rc;
@@ -501,10 +518,10 @@ LSTATUS RegCloseKey(HKEY hKey) {
 LSTATUS RegFlushKey(HKEY hKey) {
   // Every write is committed when its call returns; only the handle is checked.
   return Guarded([&]() -> LSTATUS {
-    KeyHandle key;
+    KeyRef key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
-    DbTxn txn(*key.db, DbTxn::Read);
-    return KeyOf(*key.db, key) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    DbTxn txn(*key->db, DbTxn::Read);
+    return KeyOf(*key->db, *key) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
   });
 }
 

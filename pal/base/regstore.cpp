@@ -1,5 +1,6 @@
 #include "pal/base/regstore.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ template <class Out>
 bool Split(WStringView path, Out& out) {
   out.clear();
   if (!path.empty() && path.front() == u'\\') return false;
+  out.reserve(std::count(path.begin(), path.end(), u'\\') + 1);
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(u'\\', start);
@@ -140,7 +142,10 @@ int64_t Resolve(SysDb& db, int64_t start, const Path& path) { return ResolveName
 
 int64_t Resolve(SysDb& db, int64_t start, std::span<const WStringView> path) { return ResolveNames(db, start, path); }
 
-int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created) {
+namespace {
+
+template <class Names>
+int64_t CreateNames(SysDb& db, int64_t start, const Names& path, WStringView keyClass, bool* created) {
   int64_t key = start;
   bool isNew = false;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -160,6 +165,17 @@ int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyCl
   }
   if (created) *created = isNew;
   return key;
+}
+
+}  // namespace
+
+int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created) {
+  return CreateNames(db, start, path, keyClass, created);
+}
+
+int64_t CreatePath(SysDb& db, int64_t start, std::span<const WStringView> path, WStringView keyClass,
+                   bool* created) {
+  return CreateNames(db, start, path, keyClass, created);
 }
 
 int64_t ParentOf(SysDb& db, int64_t key) {

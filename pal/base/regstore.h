@@ -33,6 +33,7 @@ bool SplitPathViews(WStringView path, std::vector<WStringView>& out);
 // Opens or creates every component of path below start; *created tells
 // whether the last one is new. The class goes to newly made keys.
 int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created);
+int64_t CreatePath(SysDb& db, int64_t start, std::span<const WStringView> path, WStringView keyClass, bool* created);
 int64_t ParentOf(SysDb& db, int64_t key);
 int64_t SubkeyCount(SysDb& db, int64_t key);
 // Removes the key with its subkeys and values.

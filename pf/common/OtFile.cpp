@@ -37,6 +37,7 @@ void COtFile::Close() {
 }
 
 int COtFile::ReadByte() {
+  if (m_bufferPos < m_bufferLen) return m_buffer[m_bufferPos++];
   BYTE value = 0;
   return Read(&value, 1) == 1 ? value : -1;
 }

@@ -664,6 +664,11 @@ void CDeviceModel_PlugIn::MakeKeyword(std::string& keyword, const char* name) {
 
 void CDeviceModel_PlugIn::MakeCacheKey(std::string& key, const char* a, const char* b, const char* c) {
   static constexpr char kSeparator[] = "*%*";
+  constexpr size_t kSeparatorLength = sizeof kSeparator - 1;
+  size_t length = kSeparatorLength;
+  for (const char* part : {a, b, c}) length += (part != nullptr ? std::strlen(part) : 0) + kSeparatorLength;
+  key.clear();
+  key.reserve(length);
   key = kSeparator;
   for (const char* part : {a, b, c}) {
     if (part != nullptr) key += part;
