@@ -13,11 +13,12 @@
 #   OT_SUITES_ONE_PROCESS  true to register the whole program once more
 #                          (<program>.all), all its tests in one process
 # and, by cmake/OtTestScratch.cmake before it, OT_RUN_SCRATCH: this run's
-# scratch folder, the tests' TMPDIR (none: the system's).
+# scratch folder, the tests' TMPDIR (none: the system's), which they also
+# get by that name, to share what they make once for the whole run.
 
 get_filename_component(ot_program_name "${OT_SUITES_PROGRAM}" NAME)
 if(OT_RUN_SCRATCH)
-  string(APPEND OT_SUITES_ENVIRONMENT ";TMPDIR=${OT_RUN_SCRATCH}")
+  string(APPEND OT_SUITES_ENVIRONMENT ";TMPDIR=${OT_RUN_SCRATCH};OT_RUN_SCRATCH=${OT_RUN_SCRATCH}")
 endif()
 if(NOT EXISTS "${OT_SUITES_PROGRAM}")
   # Fails visibly instead of silently running nothing.

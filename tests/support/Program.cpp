@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,7 +131,11 @@ namespace {
 // The first install of each kind in this process runs into a root of its
 // own, which is kept; every install of that kind into a root that holds no
 // machine yet (a missing or empty folder, or one with only the test's own
-// files beside it) copies the kept root. Only a printer of the sample family
+// files beside it) copies the kept root. Within one ctest run (whose scratch
+// folder OT_RUN_SCRATCH names, and which the run removes at its end) the
+// test programs share the kept roots: the first program that needs a kind
+// installs it under the run's folder, holding a lock the others wait on, and
+// marks it done last; the others find it done and copy it. Only a printer of the sample family
 // is copied this way: a package of the caller's may change between two
 // installs. The environment is part of the kind, as it may steer the
 // program; the kept root's path in what install printed is replaced by the
@@ -207,14 +214,19 @@ class InstalledRoots {
       std::error_code failed;
       if (fs::exists(fs::path(root) / ".pal", failed) || failed || !EnsureFolder())
         return RunProgram(Command(args, root), errFile);
-      const std::string keptRoot = m_folder + "/" + std::to_string(m_kept.size());
-      const ProgramResult result = RunProgram(Command(args, keptRoot), errFile);
-      if (result.status != 0) {
-        std::error_code ignored;
-        fs::remove_all(keptRoot, ignored);
-        return RunProgram(Command(args, root), errFile);
+      Kept made;
+      const Shared shared = InstallShared(kind, args, errFile, made);
+      if (shared == Shared::Failed) return RunProgram(Command(args, root), errFile);
+      if (shared == Shared::Unavailable) {
+        made.root = m_folder + "/" + std::to_string(m_kept.size());
+        made.result = RunProgram(Command(args, made.root), errFile);
+        if (made.result.status != 0) {
+          std::error_code ignored;
+          fs::remove_all(made.root, ignored);
+          return RunProgram(Command(args, root), errFile);
+        }
       }
-      kept = m_kept.emplace(kind, Kept{keptRoot, result}).first;
+      kept = m_kept.emplace(kind, std::move(made)).first;
     }
     const Kept& from = kept->second;
     if (HoldsNoneOf(root, from.root)) {
@@ -279,6 +291,63 @@ class InstalledRoots {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
     return text;
+  }
+
+  enum class Shared { Unavailable, Failed, Ready };
+
+  // The run's kept install of the kind, made here when no program of the run
+  // has made it yet. Unavailable outside a ctest run, or when the folder
+  // cannot be used; Failed when the install failed (nothing is kept).
+  Shared InstallShared(const std::string& kind, const std::string& args, const std::string& errFile, Kept& out) {
+    namespace fs = std::filesystem;
+    const char* run = std::getenv("OT_RUN_SCRATCH");
+    if (run == nullptr || *run == '\0') return Shared::Unavailable;
+    // FNV-1a names the kind's folder; the folder keeps the kind itself, so
+    // two kinds of one name never share a root.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : kind) hash = (hash ^ c) * 1099511628211ull;
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    const fs::path folder = fs::path(run) / "otprint-installs" / name;
+    std::error_code failed;
+    fs::create_directories(folder, failed);
+    if (failed) return Shared::Unavailable;
+    const int lock = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return Shared::Unavailable;
+    int locked = 0;
+    while ((locked = ::flock(lock, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    Shared outcome = Shared::Unavailable;
+    out.root = (folder / "root").string();
+    const auto write = [&](const char* file, const std::string& text) {
+      std::ofstream stream(folder / file, std::ios::binary | std::ios::trunc);
+      stream << text;
+      stream.close();
+      return !stream.fail();
+    };
+    if (locked != 0) {
+      // No lock, no sharing.
+    } else if (fs::exists(folder / "done", failed)) {
+      if (ReadWholeFile((folder / "kind").string()) == kind) {
+        out.result.status = 0;
+        out.result.out = ReadWholeFile((folder / "out").string());
+        out.result.err = ReadWholeFile((folder / "err").string());
+        outcome = Shared::Ready;
+      }
+    } else if (!failed) {
+      // A program that stopped halfway left no mark: its root goes.
+      fs::remove_all(out.root, failed);
+      out.result = RunProgram(Command(args, out.root), errFile);
+      if (out.result.status != 0) {
+        outcome = Shared::Failed;
+      } else if (write("kind", kind) && write("out", out.result.out) && write("err", out.result.err) &&
+                 write("done", "")) {
+        outcome = Shared::Ready;
+      }
+      if (outcome != Shared::Ready) fs::remove_all(out.root, failed);
+    }
+    ::close(lock);
+    return outcome;
   }
 
   bool EnsureFolder() {
