@@ -135,13 +135,14 @@ namespace {
 // folder OT_RUN_SCRATCH names, and which the run removes at its end) the
 // test programs share the kept roots: the first program that needs a kind
 // installs it under the run's folder, holding a lock the others wait on, and
-// marks it done last; the others find it done and copy it. Only a printer of the sample family
-// is copied this way: a package of the caller's may change between two
-// installs. The environment is part of the kind, as it may steer the
-// program; the kept root's path in what install printed is replaced by the
-// new root's. An install that fails runs again where it was asked, so that
-// what it leaves behind is the test's to see. A root prepared by several
-// commands is kept the same way, by the commands and the environment.
+// marks it done last; the others find it done and copy it. Only a printer of
+// the sample family is copied this way: a package of the caller's may change
+// between two installs. The environment is part of the kind, as it may
+// steer the program; the kept root's path in what install printed is
+// replaced by the new root's. An install that fails runs again where it was
+// asked, so that what it leaves behind is the test's to see. A root prepared
+// by several commands is kept the same way (in the process only), by the
+// commands and the environment.
 class InstalledRoots {
  public:
   ~InstalledRoots() {
