@@ -82,27 +82,39 @@ REGSAM GrantedAccess(REGSAM desired) {
   return access;
 }
 
+// The key a handle names for one call: the handle table's record, shared,
+// or for a predefined key a record made for the call.
+class KeyLookup {
+ public:
+  const KeyHandle& operator*() const { return m_held ? *m_held : m_predefined; }
+  const KeyHandle* operator->() const { return &**this; }
+
+ private:
+  friend LSTATUS Lookup(HKEY handle, KeyLookup& out);
+  KeyRef m_held;
+  KeyHandle m_predefined;
+};
+
 // The handle's key; the predefined keys are made afresh on the current
 // machine root.
-LSTATUS Lookup(HKEY handle, KeyRef& out) {
+LSTATUS Lookup(HKEY handle, KeyLookup& out) {
   const auto value = reinterpret_cast<uintptr_t>(handle);
   if (handle == HKEY_LOCAL_MACHINE || handle == HKEY_CURRENT_USER || handle == HKEY_CLASSES_ROOT) {
-    auto key = std::make_shared<KeyHandle>();
-    key->db = SysDb::Current();
-    key->access = KEY_ALL_ACCESS;
-    key->hive = handle == HKEY_CURRENT_USER ? key->db->UserRoot() : reg::kMachineRoot;
+    KeyHandle& key = out.m_predefined;
+    key.db = SysDb::Current();
+    key.access = KEY_ALL_ACCESS;
+    key.hive = handle == HKEY_CURRENT_USER ? key.db->UserRoot() : reg::kMachineRoot;
     if (handle == HKEY_CLASSES_ROOT) {
-      key->path = W("Software\\Classes");
-      key->id = 0;
+      key.path = W("Software\\Classes");
+      key.id = 0;
     } else {
-      key->id = key->hive;
+      key.id = key.hive;
     }
-    out = std::move(key);
     return ERROR_SUCCESS;
   }
   if ((value >> 32) == 0xFFFFFFFFu) return ERROR_INVALID_HANDLE;  // other predefined keys are not kept
-  out = Handles().Find(handle);
-  return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  out.m_held = Handles().Find(handle);
+  return out.m_held ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 bool IsPredefined(HKEY handle) { return (reinterpret_cast<uintptr_t>(handle) >> 32) == 0xFFFFFFFFu; }
@@ -146,14 +158,15 @@ WStringView ViewOf(LPCWSTR text) { return text ? WStringView(text) : WStringView
 
 // A 32-bit view's open of HKLM\Software\... lands in HKLM\Software\WOW6432Node,
 // as WOW64 redirects it. Answers the full path from the hive root when the
-// path is redirected, else nothing.
-bool Redirect(const KeyHandle& base, std::span<const WStringView> sub, REGSAM sam, reg::Path& full) {
+// path is redirected (views of the base's path, of sub and of a constant),
+// else nothing.
+bool Redirect(const KeyHandle& base, std::span<const WStringView> sub, REGSAM sam, std::vector<WStringView>& full) {
   if (!(sam & KEY_WOW64_32KEY) || (sam & KEY_WOW64_64KEY) || base.hive != reg::kMachineRoot) return false;
-  reg::SplitPath(base.path, full);
+  reg::SplitPathViews(base.path, full);
   full.insert(full.end(), sub.begin(), sub.end());
   if (full.empty() || !SameName(full[0], W("Software"))) return false;
   if (full.size() >= 2 && SameName(full[1], W("WOW6432Node"))) return false;
-  full.insert(full.begin() + 1, WString(W("WOW6432Node")));
+  full.insert(full.begin() + 1, WStringView(W("WOW6432Node")));
   return true;
 }
 
@@ -172,7 +185,7 @@ LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool crea
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   return Guarded([&]() -> LSTATUS {
-    KeyRef base;
+    KeyLookup base;
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
     std::vector<WStringView> sub;
     if (!reg::SplitPathViews(subKey, sub)) return ERROR_BAD_PATHNAME;
@@ -181,7 +194,7 @@ LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool crea
     result->db = base->db;
     result->hive = base->hive;
     result->access = GrantedAccess(samDesired);
-    reg::Path full;
+    std::vector<WStringView> full;
     const bool redirected = Redirect(*base, sub, samDesired, full);
     if (redirected) {
       AppendNames(result->path, full);
@@ -195,13 +208,13 @@ LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool crea
     const int64_t baseId = KeyOf(db, *base);
     if (!baseId) return ERROR_KEY_DELETED;
     const int64_t start = redirected ? base->hive : baseId;
-    int64_t id = redirected ? reg::Resolve(db, start, full) : reg::Resolve(db, start, sub);
+    const std::vector<WStringView>& walk = redirected ? full : sub;
+    int64_t id = reg::Resolve(db, start, walk);
     bool created = false;
     if (!id) {
       if (!create) return ERROR_FILE_NOT_FOUND;
       if (!(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-      id = redirected ? reg::CreatePath(db, start, full, keyClass, &created)
-                      : reg::CreatePath(db, start, sub, keyClass, &created);
+      id = reg::CreatePath(db, start, walk, keyClass, &created);
     }
     txn.Commit();
     result->id = id;
@@ -253,7 +266,7 @@ LSTATUS QueryValue(HKEY hKey, WStringView name, LPDWORD reserved, LPDWORD type, 
                    bool ansi) {
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     std::shared_ptr<const reg::Value> value;
@@ -271,7 +284,7 @@ LSTATUS QueryValue(HKEY hKey, WStringView name, LPDWORD reserved, LPDWORD type, 
 
 LSTATUS SetValue(HKEY hKey, WStringView name, DWORD type, const BYTE* data, DWORD size) {
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (name.size() > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
@@ -287,7 +300,7 @@ LSTATUS SetValue(HKEY hKey, WStringView name, DWORD type, const BYTE* data, DWOR
 
 LSTATUS DeleteValue(HKEY hKey, WStringView name) {
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     DbTxn txn(*key->db, DbTxn::Write);
@@ -312,7 +325,7 @@ LSTATUS TargetOf(SysDb& db, const KeyHandle& base, WStringView subKey, int64_t& 
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
   return Guarded([&]() -> LSTATUS {
-    KeyRef base;
+    KeyLookup base;
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
     SysDb& db = *base->db;
     DbTxn txn(db, DbTxn::Write);
@@ -333,7 +346,7 @@ LSTATUS DeleteKey(HKEY hKey, LPCWSTR subKey) {
 // lies below hKey.
 LSTATUS DeleteTree(HKEY hKey, LPCWSTR subKey, bool checkAccess) {
   return Guarded([&]() -> LSTATUS {
-    KeyRef base;
+    KeyLookup base;
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
     constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
     if (checkAccess && (base->access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
@@ -361,7 +374,7 @@ FILETIME ToFileTime(int64_t ticks) {
 
 LSTATUS EnumKey(HKEY hKey, DWORD index, reg::Subkey& out) {
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     DbTxn txn(*key->db, DbTxn::Read);
@@ -373,7 +386,7 @@ LSTATUS EnumKey(HKEY hKey, DWORD index, reg::Subkey& out) {
 
 LSTATUS EnumValue(HKEY hKey, DWORD index, reg::Value& out) {
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     DbTxn txn(*key->db, DbTxn::Read);
@@ -386,7 +399,7 @@ LSTATUS EnumValue(HKEY hKey, DWORD index, reg::Value& out) {
 // The key's summary; with ansi the lengths are those of the ANSI forms.
 LSTATUS QueryInfo(HKEY hKey, reg::KeyInfo& info, bool ansi) {
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     SysDb& db = *key->db;
@@ -484,7 +497,7 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD,
 LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
   if (phkResult && (!lpSubKey || !*lpSubKey) && !IsPredefined(hKey)) {
     // An empty name hands back the same handle.
-    KeyRef key;
+    KeyLookup key;
     const LSTATUS rc = Guarded([&] { return Lookup(hKey, key); });
     *phkResult = rc == ERROR_SUCCESS ? hKey : nullptr;
     return rc;
@@ -502,7 +515,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKE
 
 LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
   if (phkResult && (!lpSubKey || !*lpSubKey)) {
-    KeyRef key;
+    KeyLookup key;
     const LSTATUS rc = Guarded([&] { return Lookup(hKey, key); });
     *phkResult = rc == ERROR_SUCCESS ? hKey : nullptr;
     return rc;
@@ -518,7 +531,7 @@ LSTATUS RegCloseKey(HKEY hKey) {
 LSTATUS RegFlushKey(HKEY hKey) {
   // Every write is committed when its call returns; only the handle is checked.
   return Guarded([&]() -> LSTATUS {
-    KeyRef key;
+    KeyLookup key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     DbTxn txn(*key->db, DbTxn::Read);
     return KeyOf(*key->db, *key) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
