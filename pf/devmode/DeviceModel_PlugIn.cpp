@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "pf/common/FeatureNames.h"
@@ -663,15 +664,15 @@ void CDeviceModel_PlugIn::MakeKeyword(std::string& keyword, const char* name) {
 }
 
 void CDeviceModel_PlugIn::MakeCacheKey(std::string& key, const char* a, const char* b, const char* c) {
-  static constexpr char kSeparator[] = "*%*";
-  constexpr size_t kSeparatorLength = sizeof kSeparator - 1;
-  size_t length = kSeparatorLength;
-  for (const char* part : {a, b, c}) length += (part != nullptr ? std::strlen(part) : 0) + kSeparatorLength;
+  static constexpr std::string_view kSeparator = "*%*";
+  const std::string_view parts[] = {a != nullptr ? a : "", b != nullptr ? b : "", c != nullptr ? c : ""};
+  size_t length = kSeparator.size();
+  for (const std::string_view part : parts) length += part.size() + kSeparator.size();
   key.clear();
   key.reserve(length);
-  key = kSeparator;
-  for (const char* part : {a, b, c}) {
-    if (part != nullptr) key += part;
+  key += kSeparator;
+  for (const std::string_view part : parts) {
+    key += part;
     key += kSeparator;
   }
 }
